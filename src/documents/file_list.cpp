@@ -1,0 +1,15 @@
+#include "documents/file_list.hpp"
+
+#include "model/wording.hpp"
+
+namespace vesk_core::files {
+
+std::string for_agent(const Paths& paths, const std::vector<Attachment>& files) {
+    std::string list = files.empty() ? "" : "## Attached files\n\n";
+    for (const auto& file : files)
+        list +=
+            fmt::format("- {} ({}): {}\n", file.name, size_text(file.size), paths.attachment(file).native());
+    return list;
+}
+
+} // namespace vesk_core::files

@@ -1,0 +1,24 @@
+// What a file must be like before it is attached or pasted.
+#pragma once
+
+#include "support/files.hpp"
+
+namespace vesk_core::files {
+
+inline constexpr std::uint64_t max_size = 200 << 20;
+
+struct CheckedFile {
+    std::string name;
+    std::uint64_t size;
+};
+
+// A regular file with a name, within the limit; nothing of it is read.
+Result<CheckedFile> check_file(const fs::path& path);
+
+Result<> check_size(std::string_view name, std::uint64_t size);
+
+// Bytes that an agent hands over under a name. `placeholder` is the picture that record sites deliver in
+// place of a document they do not have.
+Result<> check_bytes(std::string_view name, std::string_view bytes, std::string_view placeholder);
+
+} // namespace vesk_core::files

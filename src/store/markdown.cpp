@@ -1,0 +1,26 @@
+// The documents of documents/, filled from the database.
+#include "documents/home_markdown.hpp"
+#include "documents/project_brief.hpp"
+#include "store/db.hpp"
+
+namespace vesk_core {
+
+Result<std::string> Db::export_markdown_with(Text key, const MarkdownView& view) {
+    auto record = TRY(research_for(key, view.project));
+    auto listings = TRY(snapshots(key));
+    return research::markdown(key, record, listings, view, std::identity());
+}
+
+Result<std::string> Db::thread_markdown(Id id) {
+    auto key = TRY(thread(id)).key;
+    return topic_markdown(TRY(research(key)), id);
+}
+
+Result<std::string> Db::project_brief(Id id, Reports reports) {
+    auto summary = TRY(project(id));
+    auto homes = TRY(project_homes(id));
+    auto notes = TRY(project_notes(id));
+    return project_markdown(summary, homes, notes, reports);
+}
+
+} // namespace vesk_core

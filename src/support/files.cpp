@@ -1,0 +1,181 @@
+#include "support/files.hpp"
+
+#include "support/text.hpp"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace vesk_core {
+namespace {
+
+Result<> checked(const std::error_code& error) {
+    if (error)
+        return Failure(error.message());
+    return {};
+}
+
+// The system would act on the part before the NUL, which is another path.
+Result<> refuse_nul(const fs::path& path) {
+    if (path.native().find('\0') != std::string::npos)
+        return fail("the path holds a NUL character");
+    return {};
+}
+
+template <class Consume>
+Result<> read_pieces(const fs::path& path, Consume&& consume) {
+    auto file = TRY(open_file(path, O_RDONLY));
+    std::vector<char> buffer(128 * 1024);
+    while (auto count = TRY(file.read(buffer)))
+        TRY(consume(std::string_view(buffer.data(), count)));
+    return {};
+}
+
+// Also follows a link to a file that does not exist yet.
+fs::path follow_links(fs::path path) {
+    constexpr int most_links = 40;
+    std::error_code error;
+    for (int count = 0; count < most_links && fs::is_symlink(path, error); ++count)
+        path = path.parent_path() / fs::read_symlink(path, error);
+    return path;
+}
+
+fs::path folder_of(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : ".";
+}
+
+} // namespace
+
+bool path_exists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+bool is_folder(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+bool is_inside(const fs::path& path, const fs::path& folder) {
+    auto relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+Result<Descriptor> open_file(const fs::path& path, int flags, Readers readers) {
+    TRY(refuse_nul(path));
+    Descriptor file(open(path.c_str(), flags | O_CLOEXEC, readers == Readers::owner ? 0600 : 0666));
+    if (!file)
+        return system_failure();
+    return file;
+}
+
+Result<std::string> read_file(const fs::path& path) {
+    std::string bytes;
+    TRY(read_pieces(path, [&](std::string_view piece) {
+        bytes += piece;
+        return Result<>();
+    }));
+    return bytes;
+}
+
+Result<std::string> read_text_file(const fs::path& path) {
+    auto text = TRY(read_file(path));
+    if (!is_utf8(text))
+        return fail("the file is not valid UTF-8");
+    return text;
+}
+
+Result<bool> file_holds(const fs::path& path, std::string_view bytes) {
+    bool same = true;
+    TRY(read_pieces(path, [&](std::string_view piece) {
+        same = same && bytes.starts_with(piece);
+        bytes.remove_prefix(same ? piece.size() : 0);
+        return Result<>();
+    }));
+    return same && bytes.empty();
+}
+
+Result<> create_folder(const fs::path& folder) {
+    TRY(refuse_nul(folder));
+    std::error_code error;
+    fs::create_directories(folder, error);
+    return checked(error);
+}
+
+Result<std::vector<fs::path>> list_folder(const fs::path& folder) {
+    std::vector<fs::path> paths;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        paths.push_back(entry->path());
+    TRY(checked(error));
+    std::ranges::sort(paths);
+    return paths;
+}
+
+Result<> rename_path(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    fs::rename(from, to, error);
+    return checked(error);
+}
+
+Result<> remove_path(const fs::path& path) {
+    TRY(refuse_nul(path));
+    std::error_code error;
+    fs::remove_all(path, error);
+    return checked(error);
+}
+
+Result<> sync_path(const fs::path& path) {
+    auto file = TRY(open_file(path, O_RDONLY));
+    // Some network and FUSE file systems cannot sync a folder.
+    if (fsync(file.get()) != 0 && errno != EINVAL && errno != ENOTSUP)
+        return system_failure();
+    return {};
+}
+
+PendingFile::PendingFile(Descriptor file, fs::path temporary, fs::path target)
+    : file_(std::move(file)), temporary_(std::move(temporary)), target_(std::move(target)) {}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : PendingFile(std::move(other.file_), std::exchange(other.temporary_, {}), std::move(other.target_)) {}
+
+PendingFile::~PendingFile() {
+    if (!temporary_.empty())
+        unlink(temporary_.c_str());
+}
+
+Result<PendingFile> PendingFile::create(const fs::path& target, Readers readers) {
+    TRY(refuse_nul(target));
+    auto real_target = follow_links(target);
+    auto folder = folder_of(real_target);
+    TRY(create_folder(folder));
+    // Not built from the target's name, which may already be as long as a name can be.
+    auto temporary = folder / fmt::format(".{:08x}{:08x}.part", g_random_int(), g_random_int());
+    auto file = TRY(open_file(temporary, O_WRONLY | O_CREAT | O_EXCL, readers));
+    return PendingFile(std::move(file), temporary, real_target);
+}
+
+Result<> PendingFile::commit() {
+    if (fsync(file_.get()) != 0)
+        return system_failure();
+    file_.close();
+    TRY(rename_path(temporary_, target_));
+    temporary_.clear();
+    return sync_path(folder_of(target_));
+}
+
+Result<> write_file(const fs::path& path, std::string_view bytes, Readers readers) {
+    auto file = TRY(PendingFile::create(path, readers));
+    TRY(file.write(bytes));
+    return file.commit();
+}
+
+Result<> copy_to_file(const fs::path& from, const fs::path& to, Readers readers) {
+    auto file = TRY(PendingFile::create(to, readers));
+    TRY(read_pieces(from, [&](std::string_view piece) { return file.write(piece); }));
+    return file.commit();
+}
+
+} // namespace vesk_core

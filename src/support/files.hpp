@@ -1,0 +1,65 @@
+// Files and folders. Errors are the system's text alone: `.context(path.native())` puts the path before it.
+// Where <filesystem> is used directly, use the forms that take an error code; the others throw.
+#pragma once
+
+#include "support/descriptor.hpp"
+
+#include <filesystem>
+#include <vector>
+
+namespace vesk_core {
+
+namespace fs = std::filesystem;
+
+// Who may read a file that is being made: whoever the umask allows, or its owner alone.
+enum class Readers { anyone, owner };
+
+// Whether anything is there, following symbolic links.
+bool path_exists(const fs::path& path);
+bool is_folder(const fs::path& path);
+// Whether the path lies in the folder, compared component by component and without resolving links.
+bool is_inside(const fs::path& path, const fs::path& folder);
+
+Result<Descriptor> open_file(const fs::path& path, int flags, Readers readers = Readers::anyone);
+Result<std::string> read_file(const fs::path& path);
+// Fails on bytes that are not UTF-8.
+Result<std::string> read_text_file(const fs::path& path);
+Result<bool> file_holds(const fs::path& path, std::string_view bytes);
+
+// With every missing folder above it.
+Result<> create_folder(const fs::path& folder);
+// Every entry's path, in the byte order of the names.
+Result<std::vector<fs::path>> list_folder(const fs::path& folder);
+Result<> rename_path(const fs::path& from, const fs::path& to);
+// A file, or a folder with all it holds. Nothing there is no error.
+Result<> remove_path(const fs::path& path);
+// Waits until the file's bytes, or the folder's entries, are on the disk.
+Result<> sync_path(const fs::path& path);
+
+// A file that appears under its name only when it is whole and on the disk. Until `commit` it has a name
+// of its own ending in ".part", and without `commit` it is removed.
+class PendingFile {
+public:
+    // Creates the folder too. A symbolic link stays one: the file that it leads to is replaced.
+    static Result<PendingFile> create(const fs::path& target, Readers readers = Readers::anyone);
+
+    PendingFile(PendingFile&& other) noexcept;
+    ~PendingFile();
+
+    Result<> write(std::string_view bytes) { return file_.write(bytes); }
+    Result<> commit();
+    const fs::path& temporary_path() const { return temporary_; }
+
+private:
+    PendingFile(Descriptor file, fs::path temporary, fs::path target);
+
+    Descriptor file_;
+    fs::path temporary_;
+    fs::path target_;
+};
+
+// Both go through a PendingFile.
+Result<> write_file(const fs::path& path, std::string_view bytes, Readers readers = Readers::anyone);
+Result<> copy_to_file(const fs::path& from, const fs::path& to, Readers readers = Readers::anyone);
+
+} // namespace vesk_core

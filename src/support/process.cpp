@@ -1,0 +1,214 @@
+#include "support/process.hpp"
+
+#include "support/glib.hpp"
+#include "support/text.hpp"
+
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+namespace vesk_core {
+namespace {
+
+constexpr std::size_t errors_kept = 64 * 1024;
+
+// Runs in the child, between fork and exec.
+void detach(void* parent) {
+    setsid();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != *static_cast<pid_t*>(parent))
+        _exit(1);
+    std::signal(SIGPIPE, SIG_DFL);
+}
+
+bool holds_nul(const Command& command) {
+    auto all = command.program + join(command.args, "") + command.folder.native();
+    for (const auto& [name, value] : command.env)
+        all += name + value;
+    return all.find('\0') != std::string::npos;
+}
+
+Result<Owned<char*, g_strfreev>> environment_of(const Command& command) {
+    Owned<char*, g_strfreev> variables(g_get_environ());
+    for (const auto& [name, value] : command.env) {
+        if (name.empty() || contains(name, "="))
+            return fail("{} can't be the name of an environment variable", in_quotes(name));
+        variables.reset(g_environ_setenv(variables.release(), name.c_str(), value.c_str(), true));
+    }
+    return variables;
+}
+
+// GLib words it "Failed to execute child process “x” (reason)"; callers name the program themselves.
+Failure spawn_failure(const GlibError& error) {
+    auto text = error.failure().value();
+    auto reason = text.rfind(" (");
+    if (error.is(G_SPAWN_ERROR, G_SPAWN_ERROR_CHDIR) || reason == std::string::npos || !text.ends_with(')'))
+        return Failure(text);
+    return Failure(text.substr(reason + 2, text.size() - reason - 3));
+}
+
+// Appends what a pipe holds right now, at most one pipe's worth, and closes it at its end.
+void drain(Descriptor& pipe, std::string& bytes) {
+    constexpr std::size_t largest_pipe = 1 << 20;
+    char buffer[64 * 1024];
+    for (std::size_t total = 0; pipe && total < largest_pipe;) {
+        auto count = read(pipe.get(), buffer, sizeof buffer);
+        if (count < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        if (count <= 0)
+            return pipe.close();
+        bytes.append(buffer, count);
+        total += count;
+    }
+}
+
+// Writes what the pipe takes right now. A child that does not read its input is free not to.
+void feed(Descriptor& pipe, std::string_view& bytes) {
+    auto count = pipe && !bytes.empty() ? write(pipe.get(), bytes.data(), bytes.size()) : 0;
+    if (count >= 0)
+        bytes.remove_prefix(count);
+    if (bytes.empty() || (count < 0 && errno != EAGAIN && errno != EINTR))
+        pipe.close();
+}
+
+// Keeps the end of a child's standard error and reports its lines.
+class ErrorLog {
+public:
+    explicit ErrorLog(const RunOptions& options) : on_line_(options.on_error_line) {}
+
+    void add(std::string_view bytes) {
+        kept_ += bytes;
+        kept_.erase(0, kept_.size() - std::min(kept_.size(), errors_kept));
+        if (!on_line_)
+            return;
+        for (char byte : bytes) {
+            if (byte != '\n')
+                line_ += byte;
+            if (byte == '\n' || line_.size() >= errors_kept)
+                report_line();
+        }
+    }
+
+    std::string finish() {
+        if (!line_.empty())
+            report_line();
+        return lossy_utf8(kept_);
+    }
+
+private:
+    void report_line() {
+        if (line_.ends_with('\r'))
+            line_.pop_back();
+        on_line_(lossy_utf8(std::exchange(line_, {})));
+    }
+
+    const std::function<void(std::string_view)>& on_line_;
+    std::string kept_;
+    std::string line_;
+};
+
+} // namespace
+
+std::string ExitStatus::text() const {
+    if (code)
+        return fmt::format("exit status: {}", *code);
+    const char* name = sigabbrev_np(signal);
+    return name ? fmt::format("signal: {} (SIG{})", signal, name) : fmt::format("signal: {}", signal);
+}
+
+Result<Child> Child::start(const Command& command) {
+    if (holds_nul(command))
+        return fail("the command holds a NUL character");
+    // Writing to a child that has gone must be an error, not our end.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::vector<const char*> argv{command.program.c_str()};
+    for (const auto& arg : command.args)
+        argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    auto variables = TRY(environment_of(command));
+
+    constexpr auto flags =
+        GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH_FROM_ENVP | G_SPAWN_CLOEXEC_PIPES);
+    pid_t parent = getpid();
+    GPid pid = 0;
+    int input = -1, output = -1, errors = -1;
+    GlibError error;
+    if (!g_spawn_async_with_pipes(command.folder.empty() ? nullptr : command.folder.c_str(),
+                                  const_cast<char**>(argv.data()), variables.get(), flags, detach, &parent,
+                                  &pid, &input, &output, &errors, error.out()))
+        return spawn_failure(error);
+
+    Child child;
+    child.pid_ = pid;
+    child.input = Descriptor(input);
+    child.output = Descriptor(output);
+    child.errors = Descriptor(errors);
+    for (auto* pipe : {&child.input, &child.output, &child.errors})
+        pipe->set_non_blocking();
+    child.exited_ = Descriptor(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    if (!child.exited_)
+        return system_failure();
+    return child;
+}
+
+Child::Child(Child&& other) noexcept
+    : input(std::move(other.input)), output(std::move(other.output)), errors(std::move(other.errors)),
+      pid_(std::exchange(other.pid_, 0)), exited_(std::move(other.exited_)) {}
+
+Child::~Child() {
+    if (pid_ == 0)
+        return;
+    kill();
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+Result<ExitStatus> Child::wait(const std::stop_token& stop) {
+    pollfd exited{exited_.get(), POLLIN, 0};
+    TRY(wait_until_ready({&exited, 1}, stop));
+    // The child is reaped only by the destructor: until then no other process can take its group's number.
+    siginfo_t info{};
+    if (waitid(P_PID, pid_, &info, WEXITED | WNOWAIT) != 0)
+        return system_failure();
+    return info.si_code == CLD_EXITED ? ExitStatus{.code = info.si_status}
+                                      : ExitStatus{.signal = info.si_status};
+}
+
+void Child::kill() const {
+    if (pid_ != 0)
+        killpg(pid_, SIGKILL);
+}
+
+Result<Finished> run_command(const Command& command, const std::stop_token& stop, const RunOptions& options) {
+    auto child = TRY(Child::start(command));
+    auto input = options.input;
+    Finished finished;
+    ErrorLog errors(options);
+
+    for (bool exited = false; !exited;) {
+        feed(child.input, input);
+        pollfd events[] = {{child.exit_descriptor(), POLLIN, 0},
+                           {child.input.get(), POLLOUT, 0},
+                           {child.output.get(), POLLIN, 0},
+                           {child.errors.get(), POLLIN, 0}};
+        TRY(wait_until_ready(events, stop));
+        exited = events[0].revents != 0;
+
+        drain(child.output, finished.output);
+        if (finished.output.size() > options.max_output)
+            return fail("it printed more than {} bytes", options.max_output);
+        std::string new_errors;
+        drain(child.errors, new_errors);
+        errors.add(new_errors);
+    }
+    finished.status = TRY(child.wait());
+    finished.errors = errors.finish();
+    return finished;
+}
+
+} // namespace vesk_core

@@ -1,0 +1,80 @@
+// Child processes. Each leads a session and process group of its own, so it has no controlling terminal, and
+// the whole group dies with its owner. It inherits no descriptors.
+#pragma once
+
+#include "support/descriptor.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace vesk_core {
+
+struct Command {
+    std::string program; // without a slash, looked up in the child's PATH
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env; // laid over our own environment
+    std::filesystem::path folder;           // empty: our own working folder
+};
+
+struct ExitStatus {
+    std::optional<int> code; // none when a signal ended it
+    int signal = 0;
+
+    bool success() const { return code == 0; }
+    // "exit status: 2" or "signal: 9 (SIGKILL)".
+    std::string text() const;
+};
+
+// A running child, for an exchange that `run_command` cannot hold. The system kills it when the thread that
+// started it ends, so that not even a crash of ours leaves it behind.
+class Child {
+public:
+    // Fails with the system's text alone.
+    static Result<Child> start(const Command& command);
+
+    Child(Child&& other) noexcept;
+    ~Child();
+
+    // Waits for the child itself, not for what it started.
+    Result<ExitStatus> wait(const std::stop_token& stop = {});
+    // Kills the whole group; safe from any thread.
+    void kill() const;
+
+    int pid() const { return pid_; }
+    // Becomes readable when the child has ended.
+    int exit_descriptor() const { return exited_.get(); }
+
+    // Our ends of its standard streams, all non-blocking.
+    Descriptor input;
+    Descriptor output;
+    Descriptor errors;
+
+private:
+    Child() = default;
+
+    int pid_ = 0;
+    Descriptor exited_;
+};
+
+struct RunOptions {
+    std::string_view input;
+    // More standard output than this ends the run with an error.
+    std::size_t max_output = 64 << 20;
+    // Called with each line of standard error as it comes, as valid UTF-8.
+    std::function<void(std::string_view)> on_error_line;
+};
+
+struct Finished {
+    ExitStatus status;
+    std::string output;
+    std::string errors; // only the end, when there was a lot
+};
+
+// Runs a child to its end, feeding and reading its pipes all the while. Whatever it left running in the
+// background is killed, not waited for.
+Result<Finished> run_command(const Command& command, const std::stop_token& stop,
+                             const RunOptions& options = {});
+
+} // namespace vesk_core

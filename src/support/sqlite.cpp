@@ -1,0 +1,141 @@
+#include "support/sqlite.hpp"
+
+#include "support/json.hpp"
+
+namespace vesk_core {
+namespace {
+
+constexpr int busy_timeout_ms = 5000;
+
+Failure err(std::string_view description) {
+    return fail("database: {}", description);
+}
+
+int open_flags(Sql::Access access) {
+    constexpr int by_access[] = {SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, SQLITE_OPEN_READWRITE,
+                                 SQLITE_OPEN_READONLY};
+    return by_access[static_cast<int>(access)] | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+}
+
+// SQLite binds a null pointer as NULL, which an empty view may hold.
+const char* non_null(std::string_view bytes) {
+    return bytes.empty() ? "" : bytes.data();
+}
+
+} // namespace
+
+Result<bool> Statement::step() {
+    if (bind_status_ != SQLITE_OK)
+        return err(sqlite3_errstr(bind_status_));
+    int status = sqlite3_step(get());
+    if (status != SQLITE_ROW && status != SQLITE_DONE)
+        return err(sqlite3_errmsg(sqlite3_db_handle(get())));
+    return status == SQLITE_ROW;
+}
+
+void Statement::note(int bind_status) {
+    if (bind_status != SQLITE_OK)
+        bind_status_ = bind_status;
+}
+
+void Statement::bind_text(int index, std::string_view text) {
+    note(sqlite3_bind_text64(get(), index, non_null(text), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+}
+
+void Statement::bind_blob(int index, std::string_view bytes) {
+    note(sqlite3_bind_blob64(get(), index, non_null(bytes), bytes.size(), SQLITE_STATIC));
+}
+
+std::int64_t Statement::read_integer(int column) {
+    auto* value = sqlite3_column_value(get(), column);
+    if (sqlite3_value_type(value) != SQLITE_INTEGER)
+        bad_column_ = column;
+    return sqlite3_value_int64(value);
+}
+
+std::string_view Statement::read_text(int column) {
+    auto* value = sqlite3_column_value(get(), column);
+    if (sqlite3_value_type(value) == SQLITE_NULL)
+        bad_column_ = column;
+    auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return bytes ? std::string_view(bytes, sqlite3_value_bytes(value)) : "";
+}
+
+std::vector<std::string> Statement::read_texts(int column) {
+    return from_json_text<std::vector<std::string>>(read_text(column)).value_or(std::vector<std::string>());
+}
+
+void Statement::match_columns(const std::string_view* names, std::size_t count) {
+    columns_.assign(count, -1);
+    for (int column = 0; column < sqlite3_column_count(get()); ++column) {
+        std::size_t index =
+            std::find(names, names + count, std::string_view(sqlite3_column_name(get(), column))) - names;
+        if (index < count)
+            columns_[index] = column;
+    }
+}
+
+Failure Statement::unreadable_column() const {
+    return err(fmt::format("invalid value in column {}", sqlite3_column_name(get(), bad_column_)));
+}
+
+Transaction::~Transaction() {
+    // After some errors SQLite has already rolled back, and these then fail harmlessly.
+    if (sql_)
+        ignore(sql_->script(nested_ ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK"));
+}
+
+Result<> Transaction::commit() {
+    TRY(sql_->run(nested_ ? "RELEASE nested" : "COMMIT"));
+    sql_ = nullptr;
+    return {};
+}
+
+Result<Sql> Sql::open(const std::filesystem::path& file, Access access) {
+    sqlite3* connection = nullptr;
+    int status = sqlite3_open_v2(file.c_str(), &connection, open_flags(access), nullptr);
+    Sql sql(connection);
+    if (status != SQLITE_OK)
+        return sql.failure();
+    sqlite3_busy_timeout(connection, busy_timeout_ms);
+    return sql;
+}
+
+Result<> Sql::script(const std::string& statements) {
+    if (sqlite3_exec(handle(), statements.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failure();
+    return {};
+}
+
+Result<Statement> Sql::prepare(std::string_view sql) {
+    auto cached = statements_.find(sql);
+    if (cached == statements_.end()) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(handle(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                               &statement, nullptr) != SQLITE_OK)
+            return failure();
+        cached = statements_.emplace(sql, statement).first;
+    }
+    sqlite3_clear_bindings(cached->second.get());
+    return Statement(cached->second.get());
+}
+
+Result<Transaction> Sql::begin() {
+    return begin_with("BEGIN IMMEDIATE");
+}
+
+Result<Transaction> Sql::begin_reading() {
+    return begin_with("BEGIN DEFERRED");
+}
+
+Result<Transaction> Sql::begin_with(std::string_view statement) {
+    bool nested = !sqlite3_get_autocommit(handle());
+    TRY(run(nested ? "SAVEPOINT nested" : statement));
+    return Transaction(*this, nested);
+}
+
+Failure Sql::failure() const {
+    return err(sqlite3_errmsg(handle()));
+}
+
+} // namespace vesk_core
