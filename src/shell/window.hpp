@@ -1,0 +1,92 @@
+// Windows that show pages of the web. They share the main window's cookies, which outlast the process, and
+// get nothing else of the application: no commands, no events and none of its schemes.
+#pragma once
+
+#include "shell/shell.hpp"
+
+#include <memory>
+#include <stop_token>
+
+namespace vesk_core::shell {
+
+class WebWindow;
+
+enum class Appearance { hidden, unfocused, focused };
+
+// Every load that starts also finishes, whether or not it brought a page.
+struct LoadNotice {
+    enum class Phase { started, finished };
+
+    Phase phase = Phase::started;
+    std::string url;
+    OptionalText error; // why a finished load failed; an HTTP error status is no failure
+};
+
+// The callbacks run on the GUI thread and must not wait.
+struct WindowOptions {
+    std::string label; // at most one open window has it
+    std::string url;
+    std::string title;
+    Size size{1100, 850};
+    Appearance appearance = Appearance::focused;
+    // Runs in the main frame of every page, before the page's own scripts.
+    std::string initialisation_script;
+    // Given the scheme in lower case (empty when there is none) and the whole address. Frames ask too.
+    std::function<bool(std::string_view scheme, std::string_view url)> may_navigate;
+    std::function<void(const LoadNotice&)> on_load;
+    // The user asks to close the window; false keeps it open.
+    std::function<bool()> may_close;
+    // Called exactly once, however the window ended.
+    std::function<void()> on_closed;
+};
+
+struct Cookie {
+    std::string name;
+    std::string value;
+};
+
+// What the server sent for the page that a window shows, before any script changed it.
+struct Document {
+    std::string url; // after redirects
+    unsigned status = 0;
+    Headers headers; // with names in lower case
+    std::string body;
+};
+
+// A handle: copies name the same window, and dropping them leaves it open. Once it has closed, whatever
+// returns a result fails with "the browser window closed", also in mid-wait, and the rest does nothing.
+class Window {
+public:
+    static Result<Window> open(WindowOptions options, const std::stop_token& stop);
+    // The open window with this label; `main_label` names the main window.
+    static std::optional<Window> find(std::string_view label);
+
+    bool is_open() const;
+    // Fires when the window has closed.
+    std::stop_token closed() const;
+
+    // Returns once the load is asked for; `on_load` tells how it goes.
+    Result<> navigate(std::string url, const std::stop_token& stop) const;
+    Result<std::string> url(const std::stop_token& stop) const;
+    Result<Document> document(const std::stop_token& stop) const;
+    // The value of a script in the page's main frame; null for one that JSON cannot hold. What the script
+    // throws is an error. A busy page never answers, so give it a time limit.
+    Result<Json> evaluate(std::string script, const std::stop_token& stop) const;
+    // Those that the window would send to the address, HTTP-only ones included.
+    Result<std::vector<Cookie>> cookies(std::string url, const std::stop_token& stop) const;
+
+    // These do not wait, and take effect in order.
+    void set_title(std::string title) const;
+    // Shows the window, un-minimises it and gives it the focus.
+    void present() const;
+    void hide() const;
+    // Closes it without asking `may_close`.
+    void destroy() const;
+
+private:
+    explicit Window(std::shared_ptr<WebWindow> window) : window_(std::move(window)) {}
+
+    std::shared_ptr<WebWindow> window_;
+};
+
+} // namespace vesk_core::shell
