@@ -120,7 +120,7 @@ std::string ExitStatus::text() const {
     return name ? fmt::format("signal: {} (SIG{})", signal, name) : fmt::format("signal: {}", signal);
 }
 
-Result<Child> Child::start(const Command& command) {
+Result<Child> Child::start(const Command& command, const Descriptor* log) {
     if (holds_nul(command))
         return fail("the command holds a NUL character");
     // Writing to a child that has gone must be an error, not our end.
@@ -138,9 +138,12 @@ Result<Child> Child::start(const Command& command) {
     GPid pid = 0;
     int input = -1, output = -1, errors = -1;
     GlibError error;
-    if (!g_spawn_async_with_pipes(command.folder.empty() ? nullptr : command.folder.c_str(),
-                                  const_cast<char**>(argv.data()), variables.get(), flags, detach, &parent,
-                                  &pid, &input, &output, &errors, error.out()))
+    int log_fd = log ? log->get() : -1;
+    auto pipe_to = [&](int& end) { return log ? nullptr : &end; };
+    if (!g_spawn_async_with_pipes_and_fds(command.folder.empty() ? nullptr : command.folder.c_str(),
+                                          argv.data(), variables.get(), flags, detach, &parent, -1, log_fd,
+                                          log_fd, nullptr, nullptr, 0, &pid, pipe_to(input), pipe_to(output),
+                                          pipe_to(errors), error.out()))
         return spawn_failure(error);
 
     Child child;

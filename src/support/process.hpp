@@ -31,8 +31,8 @@ struct ExitStatus {
 // started it ends, so that not even a crash of ours leaves it behind.
 class Child {
 public:
-    // Fails with the system's text alone.
-    static Result<Child> start(const Command& command);
+    // Fails with the system's text alone. With a log it has no pipes: it reads nothing and prints there.
+    static Result<Child> start(const Command& command, const Descriptor* log = nullptr);
 
     Child(Child&& other) noexcept;
     ~Child();

@@ -1,10 +1,7 @@
 #include "harness/http_server.hpp"
 
+#include "harness/expect.hpp"
 #include "support/text.hpp"
-
-#include <arpa/inet.h>
-
-#include <stdexcept>
 
 namespace vesk_core {
 namespace {
@@ -47,23 +44,13 @@ void HttpConnection::reply(std::string_view status, std::string_view body, const
         send(body);
 }
 
-HttpServer::HttpServer(Handler handler, std::string host)
-    : handler_(std::move(handler)), host_(std::move(host)),
-      listener_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{.sin_family = AF_INET, .sin_addr = {inet_addr(host_.c_str())}};
-    auto* generic = reinterpret_cast<sockaddr*>(&address);
-    socklen_t size = sizeof address;
-    if (bind(listener_.get(), generic, size) != 0 || listen(listener_.get(), 64) != 0 ||
-        getsockname(listener_.get(), generic, &size) != 0)
-        throw std::runtime_error("cannot listen on " + host_);
-    port_ = ntohs(address.sin_port);
-
+HttpServer::HttpServer(Handler handler, const std::string& host)
+    : handler_(std::move(handler)), listener_(must(Listener::open(host))) {
     tasks_.start([this](const std::stop_token& stop) {
-        pollfd waiting{listener_.get(), POLLIN, 0};
-        while (wait_until_ready({&waiting, 1}, stop)) {
-            int fd = accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            tasks_.start([this, fd](const std::stop_token& stop) { serve(Descriptor(fd), stop); });
-        }
+        while (!stop.stop_requested())
+            if (auto socket = listener_.accept(stop))
+                tasks_.start([this, socket = std::make_shared<Descriptor>(std::move(*socket))](
+                                 const std::stop_token& stop) { serve(std::move(*socket), stop); });
     });
 }
 

@@ -1,9 +1,9 @@
 // A web server on loopback. The handler writes the answer's bytes itself, so it can also misbehave.
 #pragma once
 
-#include "support/descriptor.hpp"
 #include "support/guarded.hpp"
 #include "support/http.hpp"
+#include "support/socket.hpp"
 #include "support/tasks.hpp"
 
 #include <map>
@@ -32,10 +32,10 @@ class HttpServer {
 public:
     using Handler = std::function<void(const HttpRequest&, HttpConnection&)>;
 
-    explicit HttpServer(Handler handler, std::string host = "127.0.0.1");
+    explicit HttpServer(Handler handler, const std::string& host = "127.0.0.1");
 
     std::string url(std::string_view path = "") const {
-        return fmt::format("http://{}:{}{}", host_, port_, path);
+        return fmt::format("http://{}{}", listener_.address(), path);
     }
     std::vector<HttpRequest> requests() { return requests_.copy(); }
 
@@ -43,9 +43,7 @@ private:
     void serve(Descriptor socket, const std::stop_token& stop);
 
     Handler handler_;
-    std::string host_;
-    Descriptor listener_;
-    int port_ = 0;
+    Listener listener_;
     Guarded<std::vector<HttpRequest>> requests_;
     Tasks tasks_;
 };

@@ -1,0 +1,61 @@
+// A snapshot as the text that an agent reads.
+#include "browse/protocol.hpp"
+
+#include <span>
+
+namespace vesk_core::browse {
+namespace {
+
+constexpr std::size_t most_characters = 20'000;
+constexpr std::size_t most_elements = 300;
+
+std::string body_text(std::string_view text) {
+    if (text.empty())
+        return "(No readable text. It may be a PDF, an image, or still loading: take another snapshot, or "
+               "fetch the URL yourself.)";
+    auto shown = first_characters(text, most_characters);
+    if (shown.size() == text.size())
+        return std::string(text);
+    return fmt::format("{}\n[… cut off after {} characters]", shown, most_characters);
+}
+
+std::string element_line(const Element& element) {
+    auto line = fmt::format("[{}] {}", element.ref, element.kind);
+    if (!element.label.empty())
+        line += ' ' + in_quotes(element.label);
+    if (element.value)
+        line += " = " + in_quotes(*element.value);
+    if (element.checked)
+        line += *element.checked ? " (checked)" : " (unchecked)";
+    if (!element.options.empty())
+        line += fmt::format(" (options: {})", join(element.options, " | "));
+    if (element.href && element.href->starts_with("http"))
+        line += " → " + *element.href;
+    if (element.disabled)
+        line += " (disabled)";
+    return line + '\n';
+}
+
+std::string elements_section(std::span<const Element> elements) {
+    if (elements.empty())
+        return "";
+    std::string section = "\n## Elements (use the number with browser_click or browser_fill)\n\n";
+    for (const auto& element : elements.first(std::min(elements.size(), most_elements)))
+        section += element_line(element);
+    if (elements.size() > most_elements)
+        section += fmt::format("[… {} more not listed]\n", elements.size() - most_elements);
+    return section;
+}
+
+} // namespace
+
+std::string Snapshot::for_agent() const {
+    auto head = fmt::format("URL: {}\nTitle: {}\n", url, trim(title));
+    if (blocked)
+        head += fmt::format("\nThis page may be showing {}. If it won't let you through, call "
+                            "browser_ask_user to have the buyer get past it.\n",
+                            *blocked);
+    return fmt::format("{}\n## Text\n\n{}\n{}", head, body_text(trim(text)), elements_section(elements));
+}
+
+} // namespace vesk_core::browse
