@@ -1,5 +1,6 @@
 #include "documents/home_markdown.hpp"
 
+#include "documents/blocks.hpp"
 #include "model/merged_view.hpp"
 #include "model/wording.hpp"
 
@@ -28,16 +29,6 @@ constexpr Fact facts[] = {
     {"parcel_id", "Parcel"},
     {"broker", "Broker"},
 };
-
-// A heading over a line per item; an item whose line is empty is left out, and so is a heading over nothing.
-template <class Items, class Line>
-std::string list_under(std::string_view heading, const Items& items, Line&& line_of) {
-    std::string lines;
-    for (const auto& item : items)
-        if (std::string line = line_of(item); !line.empty())
-            lines += line + '\n';
-    return lines.empty() ? "" : fmt::format("{}\n\n{}\n", heading, lines);
-}
 
 std::string labelled(std::string_view label, const OptionalText& value) {
     return value ? fmt::format("{}: {}; ", label, *value) : "";
@@ -178,8 +169,7 @@ std::string runs(const Research& record) {
 std::string links(const Research& record) {
     return list_under("## Links", record.links, [&](const Link& link) {
         const auto* thread = record.find_thread(link.thread_id);
-        return fmt::format("- [{}]({}){}", link.label.value_or(link.url), link.url,
-                           thread ? fmt::format(" (in {})", thread->name) : "");
+        return exports::link(link) + (thread ? fmt::format(" (in {})", thread->name) : "");
     });
 }
 
@@ -198,18 +188,15 @@ std::string markdown(std::string_view key, const Research& record, std::span<con
                     listed_on(snapshots, source_name) + fact_list(snapshots) + topics(record, view) +
                     findings(record) + questions(record) + runs(record) + links(record) +
                     attached_files(record);
-    return fmt::format("{}\n", trim_end(document));
+    return exports::finish(document);
 }
 
 std::vector<Finding> findings_on(const Research& record, std::string_view topic) {
     auto findings = record.findings;
     std::erase_if(findings,
                   [&](const Finding& finding) { return finding.dismissed || finding.topic != topic; });
-    // A severity that this version does not know comes first, where it is seen.
-    std::ranges::stable_sort(findings, {}, [](const Finding& finding) {
-        auto found = std::ranges::find(SEVERITIES, finding.severity);
-        return found == SEVERITIES.end() ? -1 : found - SEVERITIES.begin();
-    });
+    std::ranges::stable_sort(findings, {},
+                             [](const Finding& finding) { return exports::rank(finding.severity); });
     return findings;
 }
 

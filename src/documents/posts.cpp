@@ -1,17 +1,14 @@
 #include "documents/posts.hpp"
 
+#include "documents/blocks.hpp"
 #include "model/wording.hpp"
 
 namespace vesk_core {
 namespace {
 
 std::string attached_to(const Research& record, const Note& post) {
-    std::vector<std::string_view> names;
-    for (const auto& file : record.files)
-        if (file.note_id == post.id)
-            names.push_back(file.name);
-    return names.empty() ? ""
-                         : fmt::format("Attached (in the home's files, above): {}\n\n", join(names, ", "));
+    auto names = attached_names(record, post);
+    return names.empty() ? "" : fmt::format("Attached (in the home's files, above): {}\n\n", names);
 }
 
 std::string raised_in(const Research& record, Id thread) {
@@ -26,6 +23,14 @@ std::string raised_in(const Research& record, Id thread) {
 }
 
 } // namespace
+
+std::string attached_names(const Research& record, const Note& post) {
+    std::vector<std::string_view> names;
+    for (const auto& file : record.files)
+        if (file.note_id == post.id)
+            names.push_back(file.name);
+    return join(names, ", ");
+}
 
 std::string posts_markdown(const std::vector<Note>& posts, Reports reports) {
     std::string document;
@@ -43,7 +48,7 @@ std::string topic_markdown(const Research& record, Id thread) {
         document += fmt::format("**Post {} · {} · {}**\n\n{}\n\n{}", post.id, research::date(post.created_at),
                                 post.author, post.body, attached_to(record, post));
     document += raised_in(record, thread);
-    return fmt::format("{}\n", trim_end(document));
+    return exports::finish(document);
 }
 
 } // namespace vesk_core

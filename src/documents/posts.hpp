@@ -8,6 +8,9 @@ namespace vesk_core {
 // How much is shown of what agents wrote; the user's own posts are always whole.
 enum class Reports { whole, summaries };
 
+// The names of the files attached to a post, with commas between them.
+std::string attached_names(const Research& record, const Note& post);
+
 // Each post under its date and author, followed by an empty line.
 std::string posts_markdown(const std::vector<Note>& posts, Reports reports);
 

@@ -1,6 +1,7 @@
 #include "mcp/server.hpp"
 
 #include "model/project.hpp"
+#include "model/version.hpp"
 #include "support/hang_up.hpp"
 
 #include <unistd.h>
@@ -50,7 +51,7 @@ SortedJson initialize(const Server& server, const Json& params) {
     return {
         {"protocolVersion", version ? *version : default_protocol_version},
         {"capabilities", {{"tools", SortedJson::object()}}},
-        {"serverInfo", {{"name", "vesk"}, {"version", "0.0.1"}}},
+        {"serverInfo", {{"name", "vesk"}, {"version", core_version}}},
         {"instructions", server.listing
                              ? "Tools for the one home being researched: read what's known about it, record "
                                "findings and questions, and save links to useful sources."

@@ -24,8 +24,10 @@ struct Paths {
     fs::path runtime_dir() const { return data / "runtime"; }
     fs::path backups_dir() const { return data / "backups"; }
     fs::path sources_dir() const { return data / "sources"; }
-    fs::path files_dir(std::string_view key) const { return data / "files" / safe_key(key); }
-    fs::path research_dir(std::string_view key) const { return data / "research" / safe_key(key); }
+    fs::path files_root() const { return data / "files"; }
+    fs::path research_root() const { return data / "research"; }
+    fs::path files_dir(std::string_view key) const { return files_root() / safe_key(key); }
+    fs::path research_dir(std::string_view key) const { return research_root() / safe_key(key); }
     // Every file has a folder of its own, named by its id, so no two names ever clash.
     fs::path attachment(const Attachment& file) const;
 

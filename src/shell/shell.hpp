@@ -2,8 +2,8 @@
 // reaches the native side through `window.shell` (resources/shell/page-interface.js); no other page can.
 //
 // The toolkit exists once per process, so the shell's services are plain functions. Any thread may call them.
-// Those that take a stop token wait for the GUI thread, so they are not for the callbacks that run on it; they
-// also return once the application is closing.
+// Those that take a stop token wait for the GUI thread, so they are not for the callbacks that run on it;
+// they also return once the application is closing.
 #pragma once
 
 #include "support/files.hpp"

@@ -159,6 +159,9 @@ public:
 
     // markdown.cpp
     Result<std::string> export_markdown_with(Text key, const MarkdownView& view);
+    Result<std::string> export_summary(Text key, OptionalId project,
+                                       const std::function<std::string(const std::string&)>& source_name);
+    Result<std::string> export_topic(Id id);
     Result<std::string> thread_markdown(Id id);
     Result<std::string> project_brief(Id project, Reports reports);
 

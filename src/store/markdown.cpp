@@ -1,4 +1,5 @@
 // The documents of documents/, filled from the database.
+#include "documents/exports.hpp"
 #include "documents/home_markdown.hpp"
 #include "documents/project_brief.hpp"
 #include "store/db.hpp"
@@ -9,6 +10,19 @@ Result<std::string> Db::export_markdown_with(Text key, const MarkdownView& view)
     auto record = TRY(research_for(key, view.project));
     auto listings = TRY(snapshots(key));
     return research::markdown(key, record, listings, view, std::identity());
+}
+
+Result<std::string> Db::export_summary(Text key, OptionalId project, const SourceName& source_name) {
+    auto record = TRY(research_for(key, project));
+    auto listings = TRY(snapshots(key));
+    return exports::summary(key, record, listings, source_name);
+}
+
+Result<std::string> Db::export_topic(Id id) {
+    auto topic = TRY(thread(id));
+    auto record = TRY(research(topic.key));
+    auto listings = TRY(snapshots(topic.key));
+    return exports::topic(topic, record, listings);
 }
 
 Result<std::string> Db::thread_markdown(Id id) {

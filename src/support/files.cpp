@@ -42,15 +42,17 @@ fs::path follow_links(fs::path path) {
     return path;
 }
 
-fs::path folder_of(const fs::path& file) {
-    return file.has_parent_path() ? file.parent_path() : ".";
-}
-
 } // namespace
 
 bool path_exists(const fs::path& path) {
     std::error_code error;
     return fs::exists(path, error);
+}
+
+bool is_gone(const fs::path& path) {
+    std::error_code error;
+    return fs::status(path, error).type() == fs::file_type::not_found ||
+           error == std::errc::too_many_symbolic_link_levels;
 }
 
 bool is_folder(const fs::path& path) {
@@ -61,6 +63,10 @@ bool is_folder(const fs::path& path) {
 bool is_inside(const fs::path& path, const fs::path& folder) {
     auto relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
     return !relative.empty() && *relative.begin() != "..";
+}
+
+fs::path folder_of(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : ".";
 }
 
 Result<Descriptor> open_file(const fs::path& path, int flags, Readers readers) {

@@ -6,9 +6,10 @@ namespace vesk_core {
 namespace {
 
 constexpr int busy_timeout_ms = 5000;
+constexpr std::string_view error_prefix = "database: ";
 
 Failure err(std::string_view description) {
-    return fail("database: {}", description);
+    return fail("{}{}", error_prefix, description);
 }
 
 int open_flags(Sql::Access access) {
@@ -23,6 +24,10 @@ const char* non_null(std::string_view bytes) {
 }
 
 } // namespace
+
+std::string_view sqlite_description(std::string_view error) {
+    return error.starts_with(error_prefix) ? error.substr(error_prefix.size()) : error;
+}
 
 Result<bool> Statement::step() {
     if (bind_status_ != SQLITE_OK)
@@ -98,6 +103,9 @@ Result<Sql> Sql::open(const std::filesystem::path& file, Access access) {
     if (status != SQLITE_OK)
         return sql.failure();
     sqlite3_busy_timeout(connection, busy_timeout_ms);
+    // An imported file comes from outside, and is attached to the same connection as our own.
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     return sql;
 }
 
@@ -136,6 +144,18 @@ Result<Transaction> Sql::begin_with(std::string_view statement) {
 
 Failure Sql::failure() const {
     return err(sqlite3_errmsg(handle()));
+}
+
+Interruptible::Interruptible(Sql& sql, std::stop_token stop) : sql_(sql), stop_(std::move(stop)) {
+    constexpr int steps_between_checks = 10'000;
+    auto is_stopped = [](void* token) -> int {
+        return static_cast<std::stop_token*>(token)->stop_requested();
+    };
+    sqlite3_progress_handler(sql_.handle(), steps_between_checks, is_stopped, &stop_);
+}
+
+Interruptible::~Interruptible() {
+    sqlite3_progress_handler(sql_.handle(), 0, nullptr, nullptr);
 }
 
 } // namespace vesk_core

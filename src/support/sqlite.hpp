@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <stop_token>
 #include <vector>
 
 namespace vesk_core {
@@ -22,6 +23,9 @@ using Id = std::int64_t;
 struct Blob {
     std::string_view bytes;
 };
+
+// An error without its "database: ", for a text that says in its own way what failed.
+std::string_view sqlite_description(std::string_view error);
 
 // One use of a prepared statement; it is reset when this ends.
 class Statement {
@@ -216,6 +220,19 @@ private:
 
     Owned<sqlite3, sqlite3_close_v2> connection_;
     std::map<std::string, Owned<sqlite3_stmt, sqlite3_finalize>, std::less<>> statements_;
+};
+
+// While this lasts, a long statement of the connection fails soon after the token fires.
+class Interruptible {
+public:
+    Interruptible(Sql& sql, std::stop_token stop);
+    Interruptible(const Interruptible&) = delete;
+    Interruptible& operator=(const Interruptible&) = delete;
+    ~Interruptible();
+
+private:
+    Sql& sql_;
+    std::stop_token stop_;
 };
 
 } // namespace vesk_core

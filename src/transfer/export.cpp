@@ -1,0 +1,54 @@
+#include "transfer/export.hpp"
+
+#include "model/version.hpp"
+#include "transfer/partial_file.hpp"
+#include "transfer/stored_file.hpp"
+
+namespace vesk_core::transfer {
+namespace {
+
+// A copy that fails is thrown away, and one that succeeds is synced once, so it needs no journal on the disk.
+// The cache is large enough for most files to reach the disk once, not first as zeros.
+constexpr const char* bundle_tables = R"(
+    PRAGMA journal_mode = MEMORY;
+    PRAGMA synchronous = OFF;
+    PRAGMA cache_size = -16384;
+    CREATE TABLE bundle_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+    CREATE TABLE bundle_files (path TEXT PRIMARY KEY, data BLOB NOT NULL);
+)";
+
+Result<> snapshot(Db& db, const PartialFile& copy, Readers readers, const std::stop_token& stop) {
+    // SQLite fills an empty file, which keeps the permissions that it was made with.
+    TRY(copy.create(readers));
+    Interruptible interruptible(db.sql(), stop);
+    if (auto copied = db.sql().run("VACUUM INTO ?1", copy.path().native()); !copied)
+        return fail("{}", sqlite_description(copied.error()));
+    return {};
+}
+
+Result<> add_files(const fs::path& copy, const std::vector<CarriedFile>& files, Seconds now,
+                   const std::stop_token& stop) {
+    auto bundle = TRY(Sql::open(copy, Sql::Access::read_write));
+    TRY(bundle.script(bundle_tables));
+    auto transaction = TRY(bundle.begin());
+    TRY(bundle.run("INSERT INTO bundle_meta VALUES ('format', ?1), ('exported_at', ?2), ('app_version', ?3)",
+                   bundle_format, now, core_version));
+    for (const auto& file : files)
+        TRY(StoredFile::add(bundle, file.name, file.place, stop));
+    return transaction.commit();
+}
+
+} // namespace
+
+Result<Summary> export_all(Guarded<Db>& db, const Paths& paths, const fs::path& target,
+                           Configuration configuration, Seconds now, const std::stop_token& stop) {
+    auto copy = PartialFile::beside(target);
+    auto readers = configuration == Configuration::included ? Readers::owner : Readers::anyone;
+    TRY(writing(copy.path(), snapshot(*db.lock(), copy, readers, stop)));
+    // Listed after the copy, so that every attachment that the copy names is found.
+    TRY(add_files(copy.path(), TRY(carried_files(paths, configuration)), now, stop));
+    TRY(writing(target, copy.move_to(target)));
+    return inspect(target);
+}
+
+} // namespace vesk_core::transfer

@@ -1,0 +1,15 @@
+// Bringing a bundle's data into the current data. Nothing here is deleted, and the bundle is only read.
+#pragma once
+
+#include "store/db.hpp"
+#include "support/guarded.hpp"
+#include "transfer/bundle.hpp"
+
+namespace vesk_core::transfer {
+
+// Saves a copy of the current data first. The database gets all of the merge or none of it. One import at a
+// time: they would share their temporary files.
+Result<Summary> import_all(Guarded<Db>& db, const Paths& paths, const fs::path& bundle, Seconds now,
+                           const std::stop_token& stop = {});
+
+} // namespace vesk_core::transfer

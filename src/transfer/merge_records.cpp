@@ -1,0 +1,178 @@
+#include "transfer/merge_records.hpp"
+
+namespace vesk_core::transfer {
+namespace {
+
+constexpr auto tables_with_project = word_list("project_homes", "threads", "questions", "saved_searches");
+constexpr auto tables_with_key = word_list("research", "notes", "tags", "links", "files", "threads",
+                                           "questions", "findings", "runs", "project_homes");
+
+constexpr std::string_view project_pairs =
+    "SELECT t.id AS their_id, m.id AS our_id "
+    "FROM theirs.projects t JOIN main.projects m ON m.name = t.name COLLATE NOCASE";
+
+// Every reference is made negative first, so that their numbers and ours never meet in a unique index. One to
+// a project that the bundle lacks stays negative.
+Result<> renumber_projects(Sql& sql) {
+    for (auto table : tables_with_project)
+        TRY(sql.script(fmt::format(R"(
+            UPDATE theirs.{0} SET project_id = -project_id WHERE project_id > 0;
+            UPDATE theirs.{0} SET project_id = our_id FROM ({1}) WHERE their_id = -project_id;)",
+                                   table, project_pairs)));
+    for (auto table : tables_with_key)
+        TRY(sql.script(fmt::format(R"(
+            UPDATE theirs.{0} SET key = 'project:-' || substr(key, 9) WHERE key LIKE 'project:%';
+            UPDATE theirs.{0} SET key = 'project:' || our_id FROM ({1}) WHERE key = 'project:-' || their_id;)",
+                                   table, project_pairs)));
+    return {};
+}
+
+constexpr const char* listing_statements = R"(
+    INSERT INTO main.listings (key, first_seen, last_seen)
+    SELECT key, first_seen, last_seen FROM theirs.listings WHERE true
+    ON CONFLICT (key) DO UPDATE SET
+        first_seen = min(first_seen, excluded.first_seen), last_seen = max(last_seen, excluded.last_seen);
+
+    INSERT INTO main.observations (key, source, price, status, seen_at)
+    SELECT key, source, price, status, seen_at FROM theirs.observations t
+    WHERE NOT EXISTS (SELECT 1 FROM main.observations m
+                      WHERE m.key = t.key AND m.source = t.source AND m.seen_at = t.seen_at
+                        AND m.price IS t.price AND m.status IS t.status)
+    ORDER BY seen_at, rowid;
+
+    INSERT INTO main.snapshots (key, source, listing_json, seen_at)
+    SELECT key, source, listing_json, seen_at FROM theirs.snapshots WHERE true
+    ON CONFLICT (key, source) DO UPDATE SET listing_json = excluded.listing_json, seen_at = excluded.seen_at
+    WHERE excluded.seen_at > seen_at;
+)";
+
+// A stage or role that is set is never cleared.
+constexpr const char* home_statements = R"(
+    INSERT INTO main.research (key, stage, created_at, updated_at, role)
+    SELECT key, stage, created_at, updated_at, role FROM theirs.research WHERE true
+    ON CONFLICT (key) DO UPDATE SET
+        stage = iif(excluded.updated_at > updated_at, ifnull(excluded.stage, stage), ifnull(stage, excluded.stage)),
+        role = iif(excluded.updated_at > updated_at, ifnull(excluded.role, role), ifnull(role, excluded.role)),
+        created_at = min(created_at, excluded.created_at), updated_at = max(updated_at, excluded.updated_at);
+
+    INSERT OR IGNORE INTO main.tags (key, tag) SELECT key, tag FROM theirs.tags;
+
+    INSERT INTO main.project_homes (project_id, key, stage, role, added_at, updated_at)
+    SELECT project_id, key, stage, role, added_at, updated_at FROM theirs.project_homes WHERE true
+    ON CONFLICT (project_id, key) DO UPDATE SET
+        stage = iif(excluded.updated_at > updated_at, ifnull(excluded.stage, stage), ifnull(stage, excluded.stage)),
+        role = iif(excluded.updated_at > updated_at, excluded.role, role),
+        added_at = min(added_at, excluded.added_at), updated_at = max(updated_at, excluded.updated_at);
+
+    INSERT INTO main.threads (key, name, kind, created_at, updated_at, seen_at, project_id)
+    SELECT key, name, kind, created_at, updated_at, seen_at, project_id FROM theirs.threads WHERE true ORDER BY id
+    ON CONFLICT (key, ifnull(project_id, 0), name COLLATE NOCASE) DO UPDATE SET
+        created_at = min(created_at, excluded.created_at), updated_at = max(updated_at, excluded.updated_at),
+        seen_at = max(seen_at, excluded.seen_at);
+)";
+
+Result<std::uint64_t> count_inserted(Sql& sql, const std::string& statement) {
+    TRY(sql.script(statement));
+    return sql.changes();
+}
+
+Result<> copy_saved_search(Sql& sql, Id theirs) {
+    auto ours = TRY(sql.insert(R"(
+        INSERT INTO main.saved_searches (name, query_json, created_at, last_run_at, seen_at, project_id)
+        SELECT name, query_json, created_at, last_run_at, seen_at, project_id FROM theirs.saved_searches
+        WHERE id = ?1)",
+                               theirs));
+    TRY(sql.run(R"(
+        INSERT INTO main.watch_rows (search_id, which, source, key, price, status)
+        SELECT ?2, which, source, key, price, status FROM theirs.watch_rows WHERE search_id = ?1)",
+                theirs, ours));
+    return sql.run(R"(
+        INSERT INTO main.watch_gone (search_id, key, source, price, status, since)
+        SELECT ?2, key, source, price, status, since FROM theirs.watch_gone WHERE search_id = ?1)",
+                   theirs, ours);
+}
+
+} // namespace
+
+Result<std::uint64_t> count_new_homes(Sql& sql) {
+    return sql.one<std::uint64_t>(
+        "SELECT COUNT(*) FROM theirs.research "
+        "WHERE key NOT IN (SELECT key FROM main.research) AND key NOT LIKE 'project:%'");
+}
+
+Result<ProjectPairs> merge_projects(Sql& sql) {
+    TRY(sql.script(R"(
+        INSERT INTO main.projects (name, side, created_at, updated_at)
+        SELECT name, side, created_at, updated_at FROM theirs.projects WHERE true ORDER BY id
+        ON CONFLICT (name COLLATE NOCASE) DO UPDATE SET side = excluded.side, updated_at = excluded.updated_at
+        WHERE excluded.updated_at > updated_at)"));
+    TRY(renumber_projects(sql));
+    return sql.all<std::pair<Id, Id>>(project_pairs);
+}
+
+Result<> merge_homes(Sql& sql) {
+    TRY(sql.script(listing_statements));
+    return sql.script(home_statements);
+}
+
+Result<std::uint64_t> merge_notes(Sql& sql) {
+    return count_inserted(sql, fmt::format(R"(
+        INSERT INTO main.notes (key, body, author, created_at, thread_id)
+        SELECT key, body, author, created_at, {} FROM theirs.notes t
+        WHERE NOT EXISTS (SELECT 1 FROM main.notes m
+                          WHERE m.key = t.key AND m.created_at = t.created_at AND m.body = t.body)
+        ORDER BY id)",
+                                           our_thread));
+}
+
+Result<std::uint64_t> merge_links(Sql& sql) {
+    return count_inserted(sql, fmt::format(R"(
+        INSERT INTO main.links (key, url, label, created_at, thread_id)
+        SELECT key, url, label, created_at, {} FROM theirs.links t
+        WHERE NOT EXISTS (SELECT 1 FROM main.links m WHERE m.key = t.key AND m.url = t.url)
+        ORDER BY id)",
+                                           our_thread));
+}
+
+Result<std::uint64_t> merge_questions(Sql& sql) {
+    constexpr std::string_view same = "m.key = t.key AND m.created_at = t.created_at AND m.text = t.text";
+    TRY(sql.script(fmt::format(R"(
+        UPDATE main.questions AS m SET status = t.status, answer = t.answer, source = t.source,
+                                       answered_by = t.answered_by, updated_at = t.updated_at
+        FROM theirs.questions t WHERE {} AND t.updated_at > m.updated_at)",
+                               same)));
+    return count_inserted(sql, fmt::format(R"(
+        INSERT INTO main.questions (key, kind, text, who, status, answer, source, author, answered_by,
+                                    created_at, updated_at, project_id, thread_id, note_id)
+        SELECT key, kind, text, who, status, answer, source, author, answered_by,
+               created_at, updated_at, project_id, {}, {}
+        FROM theirs.questions t WHERE NOT EXISTS (SELECT 1 FROM main.questions m WHERE {})
+        ORDER BY id)",
+                                           our_thread, our_note, same));
+}
+
+Result<> merge_runs(Sql& sql) {
+    return sql.script(fmt::format(R"(
+        INSERT INTO main.runs (key, agent, kind, ask, started_at, finished_at, outcome, error, links_added,
+                               files_added, question_id, note_id, thread_id)
+        SELECT key, agent, kind, ask, started_at, finished_at, outcome, error, links_added,
+               files_added, {}, {}, {}
+        FROM theirs.runs t
+        WHERE NOT EXISTS (SELECT 1 FROM main.runs m
+                          WHERE m.key = t.key AND m.agent = t.agent AND m.started_at = t.started_at)
+        ORDER BY id)",
+                                  our_question, our_note, our_thread));
+}
+
+Result<std::uint64_t> merge_saved_searches(Sql& sql) {
+    auto missing = TRY(sql.all<Id>(R"(
+        SELECT id FROM theirs.saved_searches t
+        WHERE NOT EXISTS (SELECT 1 FROM main.saved_searches m
+                          WHERE m.query_json = t.query_json AND ifnull(m.project_id, 0) = ifnull(t.project_id, 0))
+        ORDER BY id)"));
+    for (Id search : missing)
+        TRY(copy_saved_search(sql, search));
+    return missing.size();
+}
+
+} // namespace vesk_core::transfer

@@ -1,0 +1,60 @@
+#include "transfer/partial_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace vesk_core::transfer {
+namespace {
+
+constexpr const char* suffixes[] = {"", "-wal", "-shm", "-journal"};
+
+} // namespace
+
+PartialFile::PartialFile(fs::path path) : path_(std::move(path)) {
+    remove();
+}
+
+PartialFile::~PartialFile() {
+    if (!path_.empty())
+        remove();
+}
+
+PartialFile PartialFile::beside(const fs::path& target) {
+    auto path = fs::path(target).replace_extension("partial");
+    return PartialFile(path == target ? path += ".partial" : path);
+}
+
+bool PartialFile::would_delete(const fs::path& path, const fs::path& file) {
+    return std::ranges::any_of(suffixes, [&](const char* suffix) {
+        std::error_code missing;
+        return fs::equivalent(path.native() + suffix, file, missing);
+    });
+}
+
+Result<Descriptor> PartialFile::create(Readers readers) const {
+    return open_file(path_, O_WRONLY | O_CREAT | O_EXCL, readers);
+}
+
+Result<> PartialFile::copy_from(const fs::path& source, Readers readers, const std::stop_token& stop) const {
+    auto from = TRY(open_file(source, O_RDONLY));
+    auto to = TRY(create(readers));
+    std::vector<char> buffer(piece_size);
+    while (auto count = TRY(from.read(buffer, stop)))
+        TRY(to.write({buffer.data(), count}));
+    return {};
+}
+
+Result<> PartialFile::move_to(const fs::path& target) const {
+    TRY(sync_path(path_));
+    TRY(rename_path(path_, target));
+    return sync_path(folder_of(target));
+}
+
+void PartialFile::remove() const {
+    for (const char* suffix : suffixes)
+        unlink((path_.native() + suffix).c_str());
+}
+
+} // namespace vesk_core::transfer

@@ -1,0 +1,35 @@
+// Takes files out of the attached bundle. They gather in a folder of their own and get their names only when
+// all are whole and on the disk, which also costs far less than syncing them one by one.
+#pragma once
+
+#include "model/paths.hpp"
+#include "support/sqlite.hpp"
+
+namespace vesk_core::transfer {
+
+class Unpacker {
+public:
+    // Clears away what an import that was killed left.
+    Unpacker(Sql& sql, const Paths& paths, std::stop_token stop);
+    Unpacker(const Unpacker&) = delete;
+    Unpacker& operator=(const Unpacker&) = delete;
+    ~Unpacker();
+
+    // `row` is one of `bundle_files`.
+    Result<> unpack(Id row, const fs::path& target, Readers readers = Readers::anyone);
+    Result<> put_in_place();
+
+private:
+    struct Unpacked {
+        fs::path file;
+        fs::path target;
+        Readers readers;
+    };
+
+    Sql& sql_;
+    fs::path folder_;
+    std::stop_token stop_;
+    std::vector<Unpacked> unpacked_;
+};
+
+} // namespace vesk_core::transfer
