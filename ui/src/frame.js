@@ -20,7 +20,10 @@ const VIEWS = {
     regions: ["#views", ".result-controls", "#trackbar", ".table-wrap"],
     renderers: [renderList, renderTrackbar],
   },
-  results: { regions: ["#views", "#search", ".result-controls", "#source-problems", ".table-wrap"], renderers: [renderList] },
+  results: {
+    regions: ["#views", "#search", ".result-controls", "#source-problems", ".table-wrap"],
+    renderers: [renderList],
+  },
   notes: { regions: ["#views", "#project-notes"], renderers: [renderNotes] },
 };
 

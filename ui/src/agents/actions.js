@@ -20,7 +20,10 @@ async function startRun(key, thread, { ask = null, followUp = false, question = 
   // The record comes first: the run's events can arrive before the command's reply.
   const run = { ...newRun(agentLabel(key)), question, thread, linksAtStart: researchOf(key).links.length };
   state.runs.set(key, run);
-  render(() => reply === null && $("#page .composer-card")?.scrollIntoView({ block: "nearest", behavior: "smooth" }));
+  render(
+    () =>
+      reply === null && $("#page .composer-card")?.scrollIntoView({ block: "nearest", behavior: "smooth" }),
+  );
   try {
     await invoke("start_research", { key, agentId: chosenAgent(key)?.id, question, reply, ask, followUp });
   } catch (error) {
@@ -32,7 +35,8 @@ async function startRun(key, thread, { ask = null, followUp = false, question = 
 }
 
 async function research(key, { followUp }) {
-  if (await startRun(key, null, { ask: draft(key, "ask").trim() || null, followUp })) setDraft(key, "ask", "");
+  if (await startRun(key, null, { ask: draft(key, "ask").trim() || null, followUp }))
+    setDraft(key, "ask", "");
 }
 
 function lookIntoQuestion({ key, id }) {

@@ -65,7 +65,10 @@ function toolCall({ title, kind, status }) {
 }
 
 export function runView({ agent, status, browser, perms, browses, plan, tools, text }) {
-  const browserLink = { title: `The page ${agent} is using. You can click around in it too.`, data: { request: browser } };
+  const browserLink = {
+    title: `The page ${agent} is using. You can click around in it too.`,
+    data: { request: browser },
+  };
   const latestTools = [...tools.values()].slice(-TOOLS_SHOWN);
   return html`<div class="agent-run">
     <div class="agent-head">

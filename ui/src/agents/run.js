@@ -28,7 +28,8 @@ export function goingRun(key) {
 // The id of the topic that a run posts in, or null while that is not known.
 export const runThread = (key, run) => run.thread ?? researchTopic(key)?.id ?? null;
 
-export const chosenAgent = (key) => state.agents.find(({ id }) => id === draft(key, "agent")) ?? state.agents[0];
+export const chosenAgent = (key) =>
+  state.agents.find(({ id }) => id === draft(key, "agent")) ?? state.agents[0];
 
 export function agentLabel(key) {
   const agent = chosenAgent(key);
@@ -37,7 +38,11 @@ export function agentLabel(key) {
 
 function noteToolCall(run, { id, title, kind, status }) {
   const known = run.tools.get(id) ?? {};
-  run.tools.set(id, { title: title ?? known.title, kind: kind ?? known.kind, status: status ?? known.status });
+  run.tools.set(id, {
+    title: title ?? known.title,
+    kind: kind ?? known.kind,
+    status: status ?? known.status,
+  });
   run.text = "";
 }
 

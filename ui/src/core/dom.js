@@ -53,7 +53,8 @@ export function closeOnBackdrop(dialog, mayClose = () => true) {
   let pressedOutside = false;
   dialog.addEventListener("mousedown", ({ target, clientX, clientY }) => {
     const { left, right, top, bottom } = dialog.getBoundingClientRect();
-    pressedOutside = target === dialog && (clientX < left || clientX > right || clientY < top || clientY > bottom);
+    pressedOutside =
+      target === dialog && (clientX < left || clientX > right || clientY < top || clientY > bottom);
   });
   dialog.addEventListener("click", (event) => {
     if (pressedOutside && event.target === dialog && mayClose()) dialog.close();

@@ -8,7 +8,7 @@ let drawEverything = () => {};
 let frameRequested = false;
 let pointerDown = false;
 let heldBack = false;
-let streamTimer = null;
+let redrawIsDue = false;
 const followUps = [];
 
 function redraw() {
@@ -29,8 +29,10 @@ export function render(then) {
 
 // For streams of small updates.
 export function renderSoon() {
-  streamTimer ??= setTimeout(() => {
-    streamTimer = null;
+  if (redrawIsDue) return;
+  redrawIsDue = true;
+  setTimeout(() => {
+    redrawIsDue = false;
     render();
   }, STREAM_DELAY_MS);
 }
@@ -48,5 +50,6 @@ function release() {
 export function startRedrawing(drawPage) {
   drawEverything = drawPage;
   on("#rows, #page, #project-notes", "pointerdown", press);
-  for (const type of ["pointerup", "pointercancel", "dragend", "blur"]) window.addEventListener(type, release);
+  for (const type of ["pointerup", "pointercancel", "dragend", "blur"])
+    window.addEventListener(type, release);
 }

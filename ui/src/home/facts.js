@@ -48,7 +48,9 @@ export function factsOf(listing) {
     ...[...names].filter((name) => !SHOWN_ELSEWHERE.includes(name)).map((name) => [name, listing[name]]),
     ...Object.entries(listing.details).filter(([name]) => !DETAILS_SHOWN_ELSEWHERE.includes(name)),
   ];
-  return entries.map(([name, value]) => [words(name), factText(name, value)]).filter(([, text]) => text !== "");
+  return entries
+    .map(([name, value]) => [words(name), factText(name, value)])
+    .filter(([, text]) => text !== "");
 }
 
 function sourceLine(key, { sourceId, sourceName, url, listing }) {

@@ -72,7 +72,8 @@ function membership(key) {
 }
 
 function copyMenu(key) {
-  const option = (view, title, about) => actionLink("export", html`${title}<small>${about}</small>`, { data: { view } });
+  const option = (view, title, about) =>
+    actionLink("export", html`${title}<small>${about}</small>`, { data: { view } });
   const reader = roleOf(key) === "selling" ? "Summary for the seller" : "Summary for the buyer";
   return html`<details class="copy-menu">
     <summary class="link">${copyLabel(key, null)}</summary>

@@ -34,7 +34,9 @@ function snippet(markdown) {
 }
 
 function topicSummary(key, topic) {
-  const posts = inTopic(researchOf(key).notes, topic).sort((one, other) => one.created_at - other.created_at || one.id - other.id);
+  const posts = inTopic(researchOf(key).notes, topic).sort(
+    (one, other) => one.created_at - other.created_at || one.id - other.id,
+  );
   const last = posts.at(-1);
   return html`<button type="button" class="topic-summary" data-tab="topic" data-topic="${topic.id}">
     <span class="topic-line">
@@ -64,7 +66,9 @@ function about(listing) {
   const description = remarks || redfin_description;
   const entries = isRecord(highlights) ? Object.entries(highlights) : [];
   const parts = [
-    listing.title && listing.title !== homeAddress(listing) && html`<p class="page-lede">${listing.title}</p>`,
+    listing.title &&
+      listing.title !== homeAddress(listing) &&
+      html`<p class="page-lede">${listing.title}</p>`,
     description && html`<p class="page-remarks">${plainValue(description)}</p>`,
     entries.length > 0 && definitions(entries.map(([name, value]) => [name, plainValue(value)])),
   ].filter(Boolean);

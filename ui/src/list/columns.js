@@ -38,7 +38,12 @@ const plain = (value) => value ?? "—";
 const dues = (value) => (value ? money(value) : html`<span class="muted">none</span>`);
 
 export const COLUMNS = [
-  { key: "address", head: "Home", sortValue: (item) => homeAddress(item.listing).toLowerCase(), cell: homeCell },
+  {
+    key: "address",
+    head: "Home",
+    sortValue: (item) => homeAddress(item.listing).toLowerCase(),
+    cell: homeCell,
+  },
   numberColumn("price", "Price", priceOf, Infinity, (_, item) => priceCell(item)),
   numberColumn("beds", "Beds", field("beds"), -1, plain),
   numberColumn("baths", "Baths", field("baths"), -1, plain),

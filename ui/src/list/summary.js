@@ -37,7 +37,8 @@ export function emptyText({ total, passed }) {
 }
 
 export function sourceProblems() {
-  const line = (kind, name, text) => html`<li class="${kind}"><span class="dot ${kind}"></span><span><b>${name}:</b> ${text}</span></li>`;
+  const line = (kind, name, text) =>
+    html`<li class="${kind}"><span class="dot ${kind}"></span><span><b>${name}:</b> ${text}</span></li>`;
   const lines = sourceStates().map(({ name, error, warnings = [] }) => [
     error != null && line("err", name, error),
     warnings.map((warning) => line("warn", name, warning)),

@@ -19,7 +19,10 @@ const rows = new Map();
 function columnHead({ key, head, numeric }) {
   const { sort } = state.results;
   const sorted = sort.key === key;
-  const classes = joinPresent([key, numeric && "num", sorted && "sorted", sorted && sort.descending && "desc"], " ");
+  const classes = joinPresent(
+    [key, numeric && "num", sorted && "sorted", sorted && sort.descending && "desc"],
+    " ",
+  );
   const order = sort.descending ? "descending" : "ascending";
   return html`<th scope="col" class="col-${classes}" data-sort="${key}" aria-sort="${sorted ? order : "none"}"><button type="button">${head}</button></th>`;
 }
@@ -27,7 +30,9 @@ function columnHead({ key, head, numeric }) {
 function rowMarkup(item) {
   const classes = joinPresent([item.gone && "off-market", item.gone?.unseen && "unseen"], " ");
   const cells = COLUMNS.map(({ numeric, cell }) => html`<td class="${numeric && "num"}">${cell(item)}</td>`);
-  return String(html`<tr class="${classes}" data-key="${item.key}" tabindex="0" title="Open this home">${cells}</tr>`);
+  return String(
+    html`<tr class="${classes}" data-key="${item.key}" tabindex="0" title="Open this home">${cells}</tr>`,
+  );
 }
 
 function renderRows(items) {
@@ -36,11 +41,13 @@ function renderRows(items) {
     .map((item) => ({ key: item.key, markup: rowMarkup(item) }))
     .filter(({ key, markup }) => rows.get(key)?.markup !== markup);
   const elements = [...parse(changed.map(({ markup }) => markup).join("")).children];
-  for (const [index, { key, markup }] of changed.entries()) rows.set(key, { markup, element: elements[index] });
+  for (const [index, { key, markup }] of changed.entries())
+    rows.set(key, { markup, element: elements[index] });
 
   const wanted = items.map(({ key }) => rows.get(key).element);
   arrange($("#rows"), wanted);
-  if (changed.some(({ key }) => key === focusedKey)) rows.get(focusedKey).element.focus({ preventScroll: true });
+  if (changed.some(({ key }) => key === focusedKey))
+    rows.get(focusedKey).element.focus({ preventScroll: true });
 }
 
 function forgetRowsOtherThan(items) {

@@ -12,7 +12,8 @@ import { loadChanges } from "./saved-searches.js";
 import { runningSources } from "./summary.js";
 
 const stayed = (change) => !change.new && !change.gone;
-const priceRise = (change) => (stayed(change) && priceMoved(change) ? change.price_to - change.price_from : 0);
+const priceRise = (change) =>
+  stayed(change) && priceMoved(change) ? change.price_to - change.price_from : 0;
 
 const CHANGE_KINDS = [
   { one: "new", many: "new", applies: (change) => change.new },

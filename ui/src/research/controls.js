@@ -18,7 +18,8 @@ export function actionButton(action, label, { look = "btn", title, disabled, isP
     ${attribute("aria-pressed", isPressed?.toString())} ${Boolean(disabled) && "disabled"}>${label}</button>`;
 }
 
-export const actionLink = (action, label, options) => actionButton(action, label, { ...options, look: "link" });
+export const actionLink = (action, label, options) =>
+  actionButton(action, label, { ...options, look: "link" });
 
 export function primaryButton(action, label, options) {
   return actionButton(action, label, { ...options, look: "btn primary" });

@@ -56,7 +56,8 @@ function historyView(history) {
 
 function findingView(key, finding) {
   const { id, topic, severity, summary, details, sources, dismissed, thread_id } = finding;
-  const topicLabel = isConcern(finding) && html`<span class="finding-topic">${FINDING_TOPICS.get(topic) ?? topic}</span>`;
+  const topicLabel =
+    isConcern(finding) && html`<span class="finding-topic">${FINDING_TOPICS.get(topic) ?? topic}</span>`;
   return html`<li class="finding ${dismissed && "dismissed"}" data-id="${id}">
     ${severityLabel(severity)}
     <div class="entry">
@@ -71,7 +72,8 @@ function findingView(key, finding) {
   </li>`;
 }
 
-const findingList = (key, findings) => html`<ul class="findings">${findings.map((finding) => findingView(key, finding))}</ul>`;
+const findingList = (key, findings) =>
+  html`<ul class="findings">${findings.map((finding) => findingView(key, finding))}</ul>`;
 
 function concernsView(key, concerns) {
   if (concerns.length === 0) return html`<p class="muted">No concerns found.</p>`;

@@ -52,7 +52,8 @@ function paste(event) {
   const slot = thread ?? NEW_TOPIC;
   showingErrors(key, async () => {
     if (files.length === 0) await pasteClipboardImage(key, slot);
-    for (const file of files) addPending(key, slot, [await savePasted(pastedFileName(file, new Date()), file)]);
+    for (const file of files)
+      addPending(key, slot, [await savePasted(pastedFileName(file, new Date()), file)]);
   });
 }
 
@@ -78,5 +79,9 @@ function drop({ paths }) {
 
 export function startIncomingFiles() {
   on(RESEARCH_REGIONS, "paste", paste);
-  listen({ "drag-enter": () => markDropping(true), "drag-leave": () => markDropping(false), "drag-drop": drop });
+  listen({
+    "drag-enter": () => markDropping(true),
+    "drag-leave": () => markDropping(false),
+    "drag-drop": drop,
+  });
 }

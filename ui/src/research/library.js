@@ -3,7 +3,15 @@
 import { state } from "../core/state.js";
 import { day, fileSize } from "../text/format.js";
 import { attribute, html } from "../text/html.js";
-import { actionButton, confirmButton, errorBox, fileEntry, linkEntry, textField, topicLink } from "./controls.js";
+import {
+  actionButton,
+  confirmButton,
+  errorBox,
+  fileEntry,
+  linkEntry,
+  textField,
+  topicLink,
+} from "./controls.js";
 import { draft } from "./drafts.js";
 import { researchOf, threadsOf, topicById } from "./record.js";
 
@@ -14,7 +22,12 @@ function fileRow(file) {
     texts: [name],
     name: fileEntry(file),
     added: `${day(created_at)} · ${fileSize(size)}`,
-    remove: confirmButton("delfile", "×", { token: `file:${id}`, question: "Remove?", title: "Remove file", id }),
+    remove: confirmButton("delfile", "×", {
+      token: `file:${id}`,
+      question: "Remove?",
+      title: "Remove file",
+      id,
+    }),
   };
 }
 
@@ -36,14 +49,27 @@ function rowsOf(key) {
     at: record.created_at,
     topic: topicById(key, record.thread_id),
   });
-  return [...files.map(placed(fileRow)), ...links.map(placed(linkRow))].sort((one, other) => other.at - one.at);
+  return [...files.map(placed(fileRow)), ...links.map(placed(linkRow))].sort(
+    (one, other) => other.at - one.at,
+  );
 }
 
 // The filters on offer, and the chosen one: a remembered filter that no longer exists counts as the first.
 function filtersOf(key, rows) {
-  const ofTopic = (topic) => ({ value: String(topic.id), name: topic.name, topic, keeps: (row) => row.topic === topic });
-  const narrower = [...threadsOf(key).map(ofTopic), { value: "none", name: "No topic", keeps: (row) => !row.topic }];
-  const filters = [{ value: "all", name: "All", keeps: () => true }, ...narrower.filter(({ keeps }) => rows.some(keeps))];
+  const ofTopic = (topic) => ({
+    value: String(topic.id),
+    name: topic.name,
+    topic,
+    keeps: (row) => row.topic === topic,
+  });
+  const narrower = [
+    ...threadsOf(key).map(ofTopic),
+    { value: "none", name: "No topic", keeps: (row) => !row.topic },
+  ];
+  const filters = [
+    { value: "all", name: "All", keeps: () => true },
+    ...narrower.filter(({ keeps }) => rows.some(keeps)),
+  ];
   return { filters, chosen: filters.find(({ value }) => value === state.libFilter) ?? filters[0] };
 }
 
@@ -64,7 +90,9 @@ function table(key, rows, filter) {
     return html`<p class="library-empty muted">No files or links yet. Research agents save the documents they find here.</p>`;
   }
   const wanted = draft(key, "libq").trim().toLowerCase();
-  const shown = rows.filter((row) => filter.keeps(row) && row.texts.some((text) => text.toLowerCase().includes(wanted)));
+  const shown = rows.filter(
+    (row) => filter.keeps(row) && row.texts.some((text) => text.toLowerCase().includes(wanted)),
+  );
   if (shown.length === 0) return html`<p class="library-empty muted">Nothing matches.</p>`;
   return html`<table class="library">
     <thead><tr><th>Name</th><th>Topic</th><th>Added</th><th aria-label="Remove"></th></tr></thead>
@@ -76,7 +104,11 @@ export function libraryTab(key) {
   const rows = rowsOf(key);
   const { filters, chosen } = filtersOf(key, rows);
   const chip = (filter) =>
-    actionButton("lib-filter", filter.name, { look: "chip-filter", isPressed: filter === chosen, data: { filter: filter.value } });
+    actionButton("lib-filter", filter.name, {
+      look: "chip-filter",
+      isPressed: filter === chosen,
+      data: { filter: filter.value },
+    });
   return html`<div class="tab-library research" data-key="${key}" ${attribute("data-thread", chosen.topic?.id)}>
     <h2>Library</h2>
     <p class="tab-intro muted">Every file and link for this home, from you and from research agents, by the topic it

@@ -9,18 +9,30 @@ import { attachLine, busyTitle } from "./post-box.js";
 import { roleOf } from "./record.js";
 import { TOPIC_TEMPLATES, templateOf } from "./starting-points.js";
 
-const BLANK = { kind: null, name: "Blank", about: "Name it yourself: anything you're working on for this home." };
+const BLANK = {
+  kind: null,
+  name: "Blank",
+  about: "Name it yourself: anything you're working on for this home.",
+};
 
 function startingPoint({ kind, name, about, ask }) {
   const label = html`<b>${name}</b><span class="muted">${about}</span>${ask && html`<small>Starts by asking an agent</small>`}`;
-  return actionButton("topic-pick", label, { look: "start-card", isPressed: kind === state.newTopicKind, data: { kind } });
+  return actionButton("topic-pick", label, {
+    look: "start-card",
+    isPressed: kind === state.newTopicKind,
+    data: { kind },
+  });
 }
 
 function askButton(key) {
   const run = goingRun(key);
   const blank = !hasUnsentPost(key, NEW_TOPIC) && "Write a first post for the agent to reply to";
   const obstacle = run ? busyTitle(run) : blank;
-  return primaryButton("new-topic", `Start and ask ${agentLabel(key)}`, { disabled: obstacle, title: obstacle, data: { ask: 1 } });
+  return primaryButton("new-topic", `Start and ask ${agentLabel(key)}`, {
+    disabled: obstacle,
+    title: obstacle,
+    data: { ask: 1 },
+  });
 }
 
 export function newTopicTab(key) {
@@ -35,7 +47,8 @@ export function newTopicTab(key) {
     id: "new-topic-first",
     label: "First post (optional)",
     rows: 6,
-    placeholder: "What you're thinking, what you saw, or what you'd like an agent to look into. Markdown works.",
+    placeholder:
+      "What you're thinking, what you saw, or what you'd like an agent to look into. Markdown works.",
   };
   return html`<div class="tab-new research" data-key="${key}">
     <h2>New topic</h2>

@@ -4,7 +4,15 @@ import { goingRun } from "../agents/run.js";
 import { state, within } from "../core/state.js";
 import { day, isWebAddress, titleCase } from "../text/format.js";
 import { html, outsideLink } from "../text/html.js";
-import { actionButton, actionLink, byline, originLink, primaryButton, selectField, textField } from "./controls.js";
+import {
+  actionButton,
+  actionLink,
+  byline,
+  originLink,
+  primaryButton,
+  selectField,
+  textField,
+} from "./controls.js";
 import { draft } from "./drafts.js";
 import { inTopic, isOpen, isTodo, latestFirst, researchOf } from "./record.js";
 
@@ -39,7 +47,9 @@ function lookIntoIt(key, id) {
   const run = goingRun(key);
   if (run?.question === id) return html`<span class="looking">${run.agent} is looking into it…</span>`;
   const title = run && "An agent is already working on this home";
-  return state.agents.length > 0 && actionLink("ask-ai", "Look into it", { disabled: run, title, data: { id } });
+  return (
+    state.agents.length > 0 && actionLink("ask-ai", "Look into it", { disabled: run, title, data: { id } })
+  );
 }
 
 function answerForm(key, id) {
@@ -80,12 +90,14 @@ function openItems(key, open, topic) {
   const list = (items) => html`<ul class="items">${items.map((item) => openItem(key, item, topic))}</ul>`;
   if (topic || groupByWho(open, Infinity).length < 2) return list(groups.flatMap((group) => group.items));
   return groups.map(
-    ({ name, items }) => html`<h4 class="group-title">${titleCase(name)} <span class="muted">${items.length}</span></h4>${list(items)}`,
+    ({ name, items }) =>
+      html`<h4 class="group-title">${titleCase(name)} <span class="muted">${items.length}</span></h4>${list(items)}`,
   );
 }
 
 function settlement({ status, answer, source, answered_by, updated_at }) {
-  if (status !== "answered") return html`<span>${status === "done" ? `done ${day(updated_at)}` : "dropped"}</span>`;
+  if (status !== "answered")
+    return html`<span>${status === "done" ? `done ${day(updated_at)}` : "dropped"}</span>`;
   const reference = source && (isWebAddress(source) ? outsideLink(source, "reference") : `(${source})`);
   return html`<p class="answer">→ ${answer} ${reference}</p><span>${byline(answered_by, updated_at)}</span>`;
 }
@@ -135,8 +147,12 @@ export function itemsPanel(key, topic) {
   const items = topic ? inTopic(questions, topic) : questions;
   const open = items.filter(isOpen);
   const scope = within(key, topic?.id ?? null);
-  const finished = finishedItems(items.filter((item) => !isOpen(item)), state.showSettled.has(scope));
-  const isAdding = !topic || state.addingItem === scope || Boolean(draft(key, "question") || draft(key, "who"));
+  const finished = finishedItems(
+    items.filter((item) => !isOpen(item)),
+    state.showSettled.has(scope),
+  );
+  const isAdding =
+    !topic || state.addingItem === scope || Boolean(draft(key, "question") || draft(key, "who"));
   const allLabel = state.allItems.has(key) ? "Show fewer" : `Show all ${open.length} open items`;
   const links = [
     !topic && open.length > ITEMS_SHOWN && actionLink("toggle-items", allLabel),

@@ -10,7 +10,11 @@ import { pendingOf, postField } from "./drafts.js";
 
 function pendingList(key, slot) {
   const entry = ({ name }, index) => {
-    const remove = actionButton("pend-remove", "×", { look: "icon", title: `Don't attach ${name}`, data: { slot, index } });
+    const remove = actionButton("pend-remove", "×", {
+      look: "icon",
+      title: `Don't attach ${name}`,
+      data: { slot, index },
+    });
     return html`<li>${formatLabel(fileFormat(name))}<span class="file-name">${name}</span>${remove}</li>`;
   };
   const files = pendingOf(key, slot);

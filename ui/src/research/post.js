@@ -54,7 +54,8 @@ function raisedItem(item) {
 
 function raised(findings, items) {
   if (findings.length + items.length === 0) return "";
-  const raisedFinding = ({ severity, summary }) => html`<li>${severityLabel(severity)}<span>${summary}</span></li>`;
+  const raisedFinding = ({ severity, summary }) =>
+    html`<li>${severityLabel(severity)}<span>${summary}</span></li>`;
   return html`<div class="raised">
     <h4 class="section-title">Raised from this post</h4>
     <ul>${findings.map(raisedFinding)}${items.map(raisedItem)}</ul>

@@ -16,7 +16,9 @@ function toggle(set, member) {
 // Sends the drafts of some fields, unless the first of them is blank.
 async function submit(key, fields, command, argsOf) {
   if (draft(key, fields[0]).trim() === "") return false;
-  await sendDrafts(key, fields, (...texts) => write(key, command, argsOf(...texts.map((text) => text || null))));
+  await sendDrafts(key, fields, (...texts) =>
+    write(key, command, argsOf(...texts.map((text) => text || null))),
+  );
   return true;
 }
 
@@ -35,7 +37,14 @@ async function finishTodo(context) {
 
 function addItem({ key, thread }) {
   const todo = draft(key, "itemkind") === "todo";
-  return submit(key, ["question", "who"], "add_question", (text, who) => ({ key, text, who, todo, thread, note: null }));
+  return submit(key, ["question", "who"], "add_question", (text, who) => ({
+    key,
+    text,
+    who,
+    todo,
+    thread,
+    note: null,
+  }));
 }
 
 function startAnswering({ key, id }) {
@@ -76,14 +85,16 @@ async function copyMarkdown({ key, view, thread, element }) {
 }
 
 export const RECORD_ACTIONS = {
-  stage: ({ key, stage }) => write(key, "set_stage", { key, stage: stage === researchOf(key).stage ? null : stage }),
+  stage: ({ key, stage }) =>
+    write(key, "set_stage", { key, stage: stage === researchOf(key).stage ? null : stage }),
   role: ({ key, role }) => role !== roleOf(key) && write(key, "set_role", { key, role }),
   "remove-from-project": removeFromProject,
   tag: ({ key }) => submit(key, ["tag"], "add_tag", (tag) => ({ key, tag })),
   untag: ({ key, tag }) => write(key, "remove_tag", { key, tag }),
   export: copyMarkdown,
 
-  link: ({ key, thread }) => submit(key, ["url", "label"], "add_link", (url, label) => ({ key, url, label, thread })),
+  link: ({ key, thread }) =>
+    submit(key, ["url", "label"], "add_link", (url, label) => ({ key, url, label, thread })),
   dellink: ({ key, id }) => write(key, "delete_link", { id }),
   attach: ({ key, thread }) => write(key, "attach_files", { key, thread }),
   openfile: ({ id }) => invoke("open_file", { id }),
@@ -102,7 +113,8 @@ export const RECORD_ACTIONS = {
   "toggle-items": ({ key }) => toggle(state.allItems, key),
   "toggle-settled": ({ key, thread }) => toggle(state.showSettled, within(key, thread)),
 
-  "f-dismiss": ({ key, id, dismissed }) => write(key, "dismiss_finding", { id, dismissed: dismissed === "true" }),
+  "f-dismiss": ({ key, id, dismissed }) =>
+    write(key, "dismiss_finding", { id, dismissed: dismissed === "true" }),
   "f-history": ({ id }) => toggle(state.findingHistory, id),
   "f-details": ({ id }) => toggle(state.findingDetails, id),
   "toggle-concerns": ({ key }) => toggle(state.allConcerns, key),

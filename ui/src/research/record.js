@@ -34,7 +34,8 @@ export function isUnread(research, topic) {
   return inTopic(research.notes, topic).some((post) => isByAgent(post) && post.created_at > topic.seen_at);
 }
 
-export const isConcern = ({ dismissed, severity }) => !dismissed && (severity === "high" || severity === "medium");
+export const isConcern = ({ dismissed, severity }) =>
+  !dismissed && (severity === "high" || severity === "medium");
 export const concernsOf = (research) => research.findings.filter(isConcern);
 
 export const isTodo = (item) => item.kind === "todo";

@@ -4,9 +4,9 @@ import { $, on, onClick, show } from "../core/dom.js";
 import { render } from "../core/redraw.js";
 import { oneLine, shorten } from "../text/format.js";
 import { placeOf } from "./actions.js";
+import { fieldControl } from "./controls.js";
 import { draft, postField, setDraft } from "./drafts.js";
 import { RESEARCH_REGIONS } from "./inputs.js";
-import { fieldControl } from "./controls.js";
 import { showingErrors, write } from "./writes.js";
 
 const MARGIN_PX = 8;
@@ -24,7 +24,9 @@ function selectedPassage() {
   if (selection.isCollapsed || selection.rangeCount === 0) return null;
   const range = selection.getRangeAt(0);
   const post = postAround(range.startContainer);
-  const text = String(selection).replace(/[ \t]+\n/g, "\n").trim();
+  const text = String(selection)
+    .replace(/[ \t]+\n/g, "\n")
+    .trim();
   if (!text || !post || post !== postAround(range.endContainer)) return null;
   return { ...placeOf(post), note: Number(post.dataset.note), text, box: range.getBoundingClientRect() };
 }
@@ -71,7 +73,14 @@ function raiseConcern({ key, thread, note, text }) {
 }
 
 function raiseItem({ key, thread, note, text }, { todo }) {
-  return write(key, "add_question", { key, text: shorten(oneLine(text), LONGEST_ITEM), who: null, todo, thread, note });
+  return write(key, "add_question", {
+    key,
+    text: shorten(oneLine(text), LONGEST_ITEM),
+    who: null,
+    todo,
+    thread,
+    note,
+  });
 }
 
 const USES = {

@@ -2,15 +2,25 @@
 
 import { replyIn } from "../agents/actions.js";
 import { storePreference } from "../core/preferences.js";
+import { render } from "../core/redraw.js";
 import { invoke } from "../core/shell.js";
 import { state } from "../core/state.js";
 import { showTab } from "../home/navigation.js";
 import { oneLine, sameName } from "../text/format.js";
-import { addPending, draft, hasUnsentPost, NEW_TOPIC, pendingOf, postField, removePending, sendDrafts, setDraft } from "./drafts.js";
+import { fieldControl, focusField } from "./controls.js";
+import {
+  addPending,
+  draft,
+  hasUnsentPost,
+  NEW_TOPIC,
+  pendingOf,
+  postField,
+  removePending,
+  sendDrafts,
+  setDraft,
+} from "./drafts.js";
 import { viewImage } from "./image-viewer.js";
 import { topicById, topicNamed } from "./record.js";
-import { fieldControl, focusField } from "./controls.js";
-import { render } from "../core/redraw.js";
 import { firstPostOf, templateOf } from "./starting-points.js";
 import { sendPost, showError, write } from "./writes.js";
 
@@ -36,7 +46,9 @@ async function startTopic({ key, ask }) {
   const chosen = oneLine(draft(key, "topicname")) || template?.name;
   if (!chosen) return showError(key, "Give the topic a name, or pick a starting point.");
   const name = chosen === template?.name ? freeTopicName(key, chosen) : chosen;
-  await sendDrafts(key, ["topicname"], () => write(key, "create_thread", { key, name, kind: template?.kind ?? "general" }));
+  await sendDrafts(key, ["topicname"], () =>
+    write(key, "create_thread", { key, name, kind: template?.kind ?? "general" }),
+  );
   const thread = topicNamed(key, name).id;
   state.newTopicKind = null;
 
@@ -44,7 +56,11 @@ async function startTopic({ key, ask }) {
   const files = pendingOf(key, NEW_TOPIC);
   setDraft(key, postField(thread), draft(key, postField(NEW_TOPIC)));
   setDraft(key, postField(NEW_TOPIC), "");
-  addPending(key, thread, files.map((file) => file.path));
+  addPending(
+    key,
+    thread,
+    files.map((file) => file.path),
+  );
   removePending(key, NEW_TOPIC, files);
   showTab("topic", thread);
   if (!hasUnsentPost(key, thread)) return;

@@ -9,7 +9,16 @@ import { RUN_OUTCOMES } from "../core/vocabulary.js";
 import { counted, day, joinPresent } from "../text/format.js";
 import { html } from "../text/html.js";
 import { composer } from "./composer.js";
-import { actionLink, confirmButton, copyLabel, errorBox, fileEntry, linkEntry, primaryButton, textField } from "./controls.js";
+import {
+  actionLink,
+  confirmButton,
+  copyLabel,
+  errorBox,
+  fileEntry,
+  linkEntry,
+  primaryButton,
+  textField,
+} from "./controls.js";
 import { itemsPanel } from "./open-items.js";
 import { postView, runKindWord } from "./post.js";
 import { postComposer } from "./post-box.js";
@@ -103,7 +112,9 @@ function timeline(research, { posts, endedRuns }) {
     ...posts.map((post) => ({ at: post.created_at, order: post.id, view: postView(research, post) })),
     ...endedRuns.map((run) => ({ at: run.started_at, order: Number.MAX_SAFE_INTEGER, view: endedRun(run) })),
   ];
-  return entries.sort((one, other) => one.at - other.at || one.order - other.order).map((entry) => entry.view);
+  return entries
+    .sort((one, other) => one.at - other.at || one.order - other.order)
+    .map((entry) => entry.view);
 }
 
 function starter(key, topic, { posts }) {

@@ -40,9 +40,12 @@ export function agentRow(check) {
   if (state.connecting.has(id)) return connectingRow(check, state.connecting.get(id));
 
   const plan = PLANS.has(id) && `Uses ${PLANS.get(id)}.`;
-  const why = state.connectErrors.has(id) && html`<span class="w-error">${withCode(state.connectErrors.get(id))}</span>`;
+  const why =
+    state.connectErrors.has(id) &&
+    html`<span class="w-error">${withCode(state.connectErrors.get(id))}</span>`;
   const connect = (label) => settingsButton("connect", label, { look: "btn primary", id });
-  if (managed && !installed) return settingsRow("none", name, ["Not connected. ", plan, why], connect("Connect"));
+  if (managed && !installed)
+    return settingsRow("none", name, ["Not connected. ", plan, why], connect("Connect"));
   if (works && account) return settingsRow("ok", name, [`Connected · ${account}`, why]);
   if (works) {
     const methods = check.auth_methods.filter((method) => !method.api_key);
@@ -56,7 +59,11 @@ export function agentRow(check) {
 function agentRows() {
   if (checkError) return settingsRow("bad", "Agents", withCode(`${checkError}. Check agents.json.`));
   if (!agentChecks) {
-    return settingsRow("waiting", "Checking…", "Starting each one briefly to see that it runs and is signed in.");
+    return settingsRow(
+      "waiting",
+      "Checking…",
+      "Starting each one briefly to see that it runs and is signed in.",
+    );
   }
   if (agentChecks.length === 0) return settingsRow("bad", "No AI turned on", "Turn one on in agents.json.");
   return agentChecks.map(agentRow);

@@ -20,7 +20,8 @@ function backupStatus(text, { error = false } = {}) {
 }
 
 function latestBackup({ missing, backups }) {
-  if (missing) return "That folder isn't there: check that the app that syncs it is running and signed in, or choose another.";
+  if (missing)
+    return "That folder isn't there: check that the app that syncs it is running and signed in, or choose another.";
   if (backups.length === 0) return "No backup yet.";
   return `Last backup ${when(backups[0].at)} (${millions(backups[0].bytes)} MB); ${backups.length} kept.`;
 }
@@ -38,7 +39,11 @@ export function backupState(status) {
 function backupButtons({ settings, suggestions }) {
   const button = (action, label, id) => settingsButton(action, label, { id, disabled: backingUp });
   if (settings) {
-    return [button("back-up", "Back up now"), button("choose-folder", "Change folder…"), button("backups-off", "Turn off")];
+    return [
+      button("back-up", "Back up now"),
+      button("choose-folder", "Change folder…"),
+      button("backups-off", "Turn off"),
+    ];
   }
   const uses = suggestions.map(({ name, folder }) => button("use-folder", `Use ${name}`, folder));
   return [uses, button("choose-folder", "Choose folder…")];

@@ -24,7 +24,9 @@ function playbooksRow({ playbooks, playbooks_dir }) {
 }
 
 export function toolsSection() {
-  const rows = toolsStatus ? [blenderRow(toolsStatus.blender), playbooksRow(toolsStatus)] : settingsRow("waiting", "Checking…");
+  const rows = toolsStatus
+    ? [blenderRow(toolsStatus.blender), playbooksRow(toolsStatus)]
+    : settingsRow("waiting", "Checking…");
   return html`<h3>Tools for agents</h3>${rows}`;
 }
 
