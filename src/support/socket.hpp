@@ -16,6 +16,8 @@ public:
     Result<Descriptor> accept(const std::stop_token& stop);
     // "127.0.0.1:41234".
     const std::string& address() const { return address_; }
+    // Becomes readable when a connection waits to be accepted.
+    int descriptor() const { return socket_.get(); }
 
 private:
     Listener(Descriptor socket, std::string address)

@@ -1,0 +1,79 @@
+#include "app/user_browse/bridge.hpp"
+
+#include "app/user_browse/actions.hpp"
+
+#include <sys/random.h>
+
+namespace vesk_app_lib::user_browse {
+namespace {
+
+constexpr std::string_view label_prefix = "browse-";
+
+Result<std::string> random_token() {
+    unsigned char bytes[16];
+    if (getentropy(bytes, sizeof bytes) != 0)
+        return system_failure();
+    return fmt::format("{:02x}", fmt::join(bytes, ""));
+}
+
+} // namespace
+
+Result<std::unique_ptr<Bridge>> Bridge::start(Guarded<Db>& db, const Paths& paths) {
+    auto listener = TRY(Listener::open().context("browse bridge"));
+    return std::make_unique<Bridge>(std::move(listener), db, paths);
+}
+
+Bridge::Bridge(Listener listener, Guarded<Db>& db, Paths paths)
+    : db_(db), paths_(std::move(paths)), server_(std::move(listener), std::bind_front(&Bridge::act, this)) {}
+
+Bridge::~Bridge() {
+    for (const auto& [token, run] : runs_.copy())
+        run->ended.request_stop();
+}
+
+Result<std::string> Bridge::register_run(std::string key, Id thread, std::optional<Id> project) {
+    auto token = TRY(random_token().context("browse bridge"));
+    auto run = std::make_shared<Run>();
+    run->key = std::move(key);
+    run->thread = thread;
+    run->project = project;
+    run->label = fmt::format("{}{}", label_prefix, next_window_++);
+    runs_.lock()->emplace(token, std::move(run));
+    return token;
+}
+
+void Bridge::unregister(const std::string& token) {
+    auto entry = runs_.lock()->extract(token);
+    if (!entry)
+        return;
+    entry.mapped()->ended.request_stop();
+    if (auto window = shell::Window::find(entry.mapped()->label))
+        window->destroy();
+}
+
+Result<> Bridge::show(std::string_view request) {
+    auto window = shell::Window::find(request);
+    if (!window || !request.starts_with(label_prefix))
+        return fail("the browser window is closed");
+    window->present();
+    return {};
+}
+
+Result<> Bridge::answer(std::string_view request, bool done) {
+    for (const auto& [token, run] : runs_.copy())
+        if (run->label == request && run->ask.answer(done ? Answer::done : Answer::skipped))
+            return {};
+    return fail("the agent isn't waiting on that anymore");
+}
+
+Result<browse::Reply> Bridge::act(const browse::Request& request, const Descriptor& connection) {
+    auto runs = runs_.copy();
+    if (auto found = runs.find(request.token); found != runs.end()) {
+        auto reply = perform(request.action, {found->second, connection, db_, paths_});
+        if (reply || !found->second->ended.stop_requested())
+            return reply;
+    }
+    return fail("this research run has ended");
+}
+
+} // namespace vesk_app_lib::user_browse

@@ -1,0 +1,83 @@
+#include "app/user_browse/page.hpp"
+
+#include "embedded/resources.hpp"
+#include "support/tasks.hpp"
+
+namespace vesk_app_lib::user_browse {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto time_to_answer = 15s;
+constexpr auto time_to_start_loading = 600ms;
+constexpr auto time_to_load = 30s;
+// For what a page's scripts fetch and draw once it has loaded.
+constexpr auto time_to_draw = 700ms;
+
+Failure unexpected_result() {
+    return fail("the page returned something unexpected");
+}
+
+// What the page script reports as an error is one here too.
+Result<Json> eval(const Page& page, std::string_view op, const SortedJson& arg) {
+    auto text =
+        TRY(page.eval_raw(fmt::format("({})({}, {})", embedded::resources::research_browser_page_script_js(),
+                                      to_json_text(op), to_json_text(arg))));
+    auto value = parse_json(text);
+    if (!value)
+        return unexpected_result();
+    if (auto error = member_as<std::string>(*value, "error"))
+        return Failure(*error);
+    return value;
+}
+
+void wait_for(const Page& page, const std::function<bool()>& condition, Duration limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition() && page.window.is_open() && std::chrono::steady_clock::now() < deadline)
+        if (!sleep_for(100ms, page.run.ended.get_token()))
+            return;
+}
+
+void settle(const Page& page) {
+    const auto& loads = page.run.loads;
+    auto is_at_rest = [&] { return loads.finished >= loads.started; };
+    wait_for(page, is_at_rest, time_to_load);
+    sleep_for(time_to_draw, page.run.ended.get_token());
+}
+
+} // namespace
+
+Result<std::string> Page::eval_raw(std::string expression) const {
+    TimeLimit limit(time_to_answer, run.ended.get_token());
+    auto value = window.evaluate(std::move(expression), limit.token());
+    if (value && value->is_string())
+        return std::string(text_of(*value));
+    if (value)
+        return unexpected_result();
+    if (!window.is_open())
+        return fail("the browser window closed");
+    if (limit.expired())
+        return fail("the page didn't respond; it may still be loading, so take another snapshot");
+    return fail("browser: {}", value.error());
+}
+
+Result<browse::Snapshot> Page::snapshot() const {
+    auto value = TRY(eval(*this, "snapshot", nullptr));
+    return from_json_value<browse::Snapshot>(value).context("couldn't read the page");
+}
+
+Result<> Page::step(std::string_view op, const SortedJson& arg) const {
+    auto has_started = [this, before = run.loads.started.load()] { return run.loads.started > before; };
+    TRY(eval(*this, op, arg));
+    wait_for(*this, has_started, time_to_start_loading);
+    settle(*this);
+    return {};
+}
+
+void Page::wait_for_load(std::uint64_t finished_before) const {
+    auto has_finished = [&] { return run.loads.finished > finished_before; };
+    wait_for(*this, has_finished, time_to_load);
+    settle(*this);
+}
+
+} // namespace vesk_app_lib::user_browse

@@ -1,0 +1,24 @@
+// Reading and working the page in a research window, through resources/research-browser/page-script.js.
+#pragma once
+
+#include "app/user_browse/window.hpp"
+#include "browse/protocol.hpp"
+
+namespace vesk_app_lib::user_browse {
+
+// Every wait ends when the run does.
+struct Page {
+    shell::Window window;
+    const Run& run;
+
+    // The string that an expression gives in the page.
+    Result<std::string> eval_raw(std::string expression) const;
+    Result<browse::Snapshot> snapshot() const;
+
+    // Runs one of the page script's operations, and waits for whatever load it sets off.
+    Result<> step(std::string_view op, const SortedJson& arg) const;
+    // Waits for a load to finish beyond the number that had before. A slow page is no error.
+    void wait_for_load(std::uint64_t finished_before) const;
+};
+
+} // namespace vesk_app_lib::user_browse

@@ -1,0 +1,53 @@
+#include "app/user_browse/window.hpp"
+
+#include "embedded/resources.hpp"
+
+namespace vesk_app_lib::user_browse {
+namespace {
+
+bool is_web_scheme(std::string_view scheme, std::string_view) {
+    return is_one_of(scheme, word_list("http", "https", "about", "blob", "data"));
+}
+
+shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string url) {
+    return {
+        .label = run->label,
+        .url = std::move(url),
+        .title = window_title,
+        .size = {1100, 850},
+        .appearance = shell::Appearance::unfocused,
+        .initialisation_script = std::string(embedded::resources::research_browser_stay_in_window_js()),
+        .may_navigate = is_web_scheme,
+        .on_load =
+            [run](const shell::LoadNotice& load) {
+                ++(load.phase == shell::LoadNotice::Phase::started ? run->loads.started
+                                                                   : run->loads.finished);
+            },
+        // An agent that waits for the user reads the page once more, and then closes the window itself.
+        .may_close = [run] { return !run->ask.answer(Answer::closed); },
+        .on_closed =
+            [run] {
+                run->loads.finished = run->loads.started.load();
+                run->ask.answer(Answer::skipped);
+                emit(*run, {{"type", "browser_closed"}, {"request", run->label}});
+            },
+    };
+}
+
+} // namespace
+
+Result<shell::Window> open_window(const std::shared_ptr<Run>& run, std::string url) {
+    // Not to be given up half way: the window would then open with nobody left to close it.
+    auto window = TRY(shell::Window::open(options_for(run, std::move(url)), {})
+                          .context("could not open the browser window"));
+    emit(*run, {{"type", "browser"}, {"request", run->label}});
+    if (run->ended.stop_requested())
+        window.destroy();
+    return window;
+}
+
+void emit(const Run& run, SortedJson event) {
+    shell::emit("research-event", SortedJson{{"key", run.key}, {"event", std::move(event)}});
+}
+
+} // namespace vesk_app_lib::user_browse

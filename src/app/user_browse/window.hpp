@@ -1,0 +1,37 @@
+// A research run's window, and what the main window is told about it.
+#pragma once
+
+#include "app/user_browse/ask.hpp"
+#include "shell/window.hpp"
+#include "support/sqlite.hpp"
+
+#include <atomic>
+
+namespace vesk_app_lib::user_browse {
+
+using namespace vesk_core;
+
+inline constexpr const char* window_title = "Research browser (Vesk)";
+
+// How many pages have begun and ended loading, over all the windows that a run has had.
+struct Loads {
+    std::atomic<std::uint64_t> started = 0;
+    std::atomic<std::uint64_t> finished = 0;
+};
+
+// One research run, as its browser knows it.
+struct Run {
+    std::string key;
+    Id thread = 0;
+    std::optional<Id> project;
+    std::string label; // of its window, whether or not one is open
+    Loads loads;
+    Ask ask;
+    std::stop_source ended;
+};
+
+Result<shell::Window> open_window(const std::shared_ptr<Run>& run, std::string url);
+
+void emit(const Run& run, SortedJson event);
+
+} // namespace vesk_app_lib::user_browse
