@@ -19,11 +19,6 @@ constexpr int deepest_level = 2;
 
 using FileTimes = std::map<fs::path, fs::file_time_type>;
 
-bool is_file(const fs::path& path) {
-    std::error_code error;
-    return fs::is_regular_file(path, error);
-}
-
 Result<fs::path> name_in(const fs::path& folder, std::string_view given, std::string_view extension) {
     constexpr std::string_view forbidden("/\\\0", 3);
     auto name = trim(given);
@@ -122,9 +117,7 @@ std::optional<fs::path> find() {
     auto found = std::ranges::find_if(candidates, is_file);
     if (found == candidates.end())
         return std::nullopt;
-    // It will be started from another folder.
-    std::error_code error;
-    return fs::absolute(*found, error);
+    return absolute_path(*found);
 }
 
 Result<Ran> run(const fs::path& program, const Job& job, const std::stop_token& stop) {

@@ -60,6 +60,11 @@ bool is_folder(const fs::path& path) {
     return fs::is_directory(path, error);
 }
 
+bool is_file(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
 bool is_inside(const fs::path& path, const fs::path& folder) {
     auto relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
     return !relative.empty() && *relative.begin() != "..";
@@ -67,6 +72,12 @@ bool is_inside(const fs::path& path, const fs::path& folder) {
 
 fs::path folder_of(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : ".";
+}
+
+fs::path absolute_path(const fs::path& path) {
+    std::error_code error;
+    auto absolute = fs::absolute(path, error);
+    return error ? path : absolute;
 }
 
 Result<Descriptor> open_file(const fs::path& path, int flags, Readers readers) {

@@ -19,10 +19,13 @@ bool path_exists(const fs::path& path);
 // Whether nothing is there for certain, as opposed to something that cannot be looked at.
 bool is_gone(const fs::path& path);
 bool is_folder(const fs::path& path);
+bool is_file(const fs::path& path);
 // Whether the path lies in the folder, compared component by component and without resolving links.
 bool is_inside(const fs::path& path, const fs::path& folder);
 // "." for a bare name.
 fs::path folder_of(const fs::path& file);
+// For handing to a process that has another working folder.
+fs::path absolute_path(const fs::path& path);
 
 Result<Descriptor> open_file(const fs::path& path, int flags, Readers readers = Readers::anyone);
 Result<std::string> read_file(const fs::path& path);

@@ -161,12 +161,14 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
 
 Child::Child(Child&& other) noexcept
     : input(std::move(other.input)), output(std::move(other.output)), errors(std::move(other.errors)),
-      pid_(std::exchange(other.pid_, 0)), exited_(std::move(other.exited_)) {}
+      pid_(std::exchange(other.pid_, 0)), exited_(std::move(other.exited_)),
+      group_spared_(other.group_spared_) {}
 
 Child::~Child() {
     if (pid_ == 0)
         return;
-    kill();
+    if (!group_spared_)
+        kill();
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
 }

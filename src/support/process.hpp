@@ -41,6 +41,8 @@ public:
     Result<ExitStatus> wait(const std::stop_token& stop = {});
     // Kills the whole group; safe from any thread.
     void kill() const;
+    // For a child that has ended: what it left running is the user's, and stays.
+    void spare_group() { group_spared_ = true; }
 
     int pid() const { return pid_; }
     // Becomes readable when the child has ended.
@@ -56,6 +58,7 @@ private:
 
     int pid_ = 0;
     Descriptor exited_;
+    bool group_spared_ = false;
 };
 
 struct RunOptions {

@@ -23,11 +23,16 @@ bool sleep_for(Duration duration, const std::stop_token& stop) {
 TimeLimit::TimeLimit(Duration limit, const std::stop_token& outer)
     : on_outer_stop_(outer, [this] { source_.request_stop(); }),
       timer_([this, limit](const std::stop_token& ended) {
-          if (sleep_for(limit, ended) && !source_.stop_requested()) {
-              expired_ = true;
-              source_.request_stop();
-          }
+          if (sleep_for(limit, ended))
+              expire();
       }) {}
+
+void TimeLimit::expire() {
+    if (source_.stop_requested())
+        return;
+    expired_ = true;
+    source_.request_stop();
+}
 
 Tasks::~Tasks() {
     stop();

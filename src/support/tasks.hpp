@@ -32,6 +32,8 @@ public:
     std::stop_token token() const { return source_.get_token(); }
     // Whether it was the time that fired the token.
     bool expired() const { return expired_; }
+    // Ends the time now.
+    void expire();
 
 private:
     std::stop_source source_;

@@ -1,0 +1,63 @@
+// JSON-RPC with an agent process, one message a line. Both of its output pipes are read all the time, so the
+// agent never waits for us.
+#pragma once
+
+#include "agents/acp/agent.hpp"
+#include "agents/acp/events.hpp"
+#include "support/channel.hpp"
+#include "support/json.hpp"
+#include "support/tasks.hpp"
+
+namespace vesk_core::acp {
+
+// What the client can do, as it tells the agent in `initialize`.
+Json client_capabilities();
+Json initialize_params();
+
+// The text of a JSON-RPC error object, with the details that agents put beside a bare "Internal error".
+std::string error_text(const Json& error);
+
+class Connection {
+public:
+    // A message of the agent, or what the user did meanwhile.
+    using Incoming = std::variant<Json, Control>;
+
+    static Result<Child> start_agent(const AgentCommand& command, const std::filesystem::path& folder);
+
+    // The agent, and whatever it started, is killed with the connection.
+    explicit Connection(Child agent);
+
+    // Gives the request's id.
+    Result<int> request(std::string_view method, Json params, const std::stop_token& stop);
+    Result<> notify(std::string_view method, Json params, const std::stop_token& stop);
+    Result<> answer(const Json& id, Json result, const std::stop_token& stop);
+    // Answers a request for a method that the client does not have.
+    Result<> refuse(const Json& id, const std::stop_token& stop);
+
+    // None once the agent's output has ended or the token has fired. Lines that are not JSON are passed over.
+    std::optional<Incoming> receive(const std::stop_token& stop);
+    // Safe from any thread.
+    void interject(Control control) { inbox_.send(std::move(control)); }
+
+    // Lets the agent tidy up after itself, for a moment at most.
+    void hang_up(const std::stop_token& stop);
+    // Says that the agent has gone, with the last lines of its standard error.
+    Failure ended_early(std::string_view name, const std::stop_token& stop);
+
+private:
+    Result<> send(Json message, const std::stop_token& stop);
+    void read_messages(const std::stop_token& stop);
+    void read_errors(const std::stop_token& stop);
+
+    Child agent_;
+    int requests_ = 0;
+    Channel<Incoming> inbox_;
+    Channel<std::string> last_errors_; // sent once, when the pipe ends
+    Tasks readers_;
+};
+
+// Whether the message answers our request of that id.
+bool is_answer(const Json& message, int id);
+bool is_request(const Json& message);
+
+} // namespace vesk_core::acp

@@ -1,0 +1,36 @@
+// One session with an agent: one prompt, from starting its process to its final message.
+#pragma once
+
+#include "agents/acp/agent.hpp"
+#include "agents/acp/events.hpp"
+#include "support/channel.hpp"
+#include "support/tasks.hpp"
+
+namespace vesk_core::acp {
+
+struct Assignment {
+    AgentCommand agent;
+    std::filesystem::path folder;
+    std::vector<std::filesystem::path> extra_folders;
+    std::vector<McpServer> servers;
+    std::string prompt;
+    // An agent that has not ended this long after a Cancel is killed.
+    Duration time_to_cancel = std::chrono::seconds(10);
+};
+
+struct Outcome {
+    std::string report; // what the agent wrote after its last tool call
+    std::string stop_reason;
+    std::size_t tool_calls = 0;
+
+    bool cancelled() const { return stop_reason == "cancelled"; }
+};
+
+using OnEvent = std::function<void(const Event&)>;
+
+// Events are reported on the calling thread. A Cancel asks the agent to stop and gives what it has by then;
+// the token kills it at once and gives an error.
+Result<Outcome> run(const Assignment& assignment, const OnEvent& on_event, Channel<Control>& controls,
+                    const std::stop_token& stop);
+
+} // namespace vesk_core::acp

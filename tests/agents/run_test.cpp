@@ -1,0 +1,222 @@
+#include "agents/acp/run.hpp"
+#include "agents/stand_in.hpp"
+
+namespace vesk_core::acp {
+namespace {
+
+using testing::Contains;
+
+// One run, with its events as JSON and a user who reacts to them.
+struct Watched {
+    Result<Outcome> run(const Assignment& assignment, const std::stop_token& stop = {}) {
+        auto on_event = [&](const Event& event) {
+            events.push_back(std::visit([](const auto& record) { return to_json_text(record); }, event));
+            if (const auto* permission = std::get_if<Permission>(&event))
+                on_permission(*permission);
+            if (const auto* message = std::get_if<Message>(&event); message && message->text == "Stop me.")
+                controls.send(Cancel{});
+        };
+        return acp::run(assignment, on_event, controls, stop);
+    }
+
+    Result<Outcome> run(const StandIn& agent) { return run({agent.command, agent.folder.path()}); }
+
+    Channel<Control> controls;
+    std::function<void(const Permission&)> on_permission = [this](const Permission& asked) {
+        controls.send(Answer{asked.request, std::nullopt});
+    };
+    std::vector<std::string> events;
+};
+
+std::string status(std::string text) {
+    return to_json_text(Status{std::move(text)});
+}
+
+struct ExampleAgent : testing::Test, Watched {
+    Result<Outcome> run() {
+        auto example = source_tree() / "node_modules/@agentclientprotocol/sdk/dist/examples/agent.js";
+        AgentCommand command{"Example", "sh", {"-c", R"(tee sent | node "$0")", example}};
+        return Watched::run(
+            {command, folder.path(), {}, {{"vesk", "/bin/vesk", {"mcp"}, {{"A", "b"}}}}, "Go."});
+    }
+
+    TempDir folder;
+};
+
+TEST_F(ExampleAgent, RunsToItsReportWithAPermissionGiven) {
+    on_permission = [&](const Permission& asked) {
+        controls.send(Answer{"p7", "reject"});
+        controls.send(Answer{asked.request, "allow"});
+    };
+    auto outcome = must(run());
+    EXPECT_THAT(outcome.report, StartsWith("Perfect! I've successfully updated"));
+    EXPECT_EQ(outcome.stop_reason, "end_turn");
+    EXPECT_EQ(outcome.tool_calls, 2);
+    EXPECT_THAT(events,
+                Contains(R"({"id":"call_1","kind":null,"status":"completed","title":null,"type":"tool"})"));
+    EXPECT_THAT(events,
+                Contains(R"({"detail":"/home/user/project/config.json","kind":"edit","options":[)"
+                         R"({"id":"allow","kind":"allow_once","name":"Allow this change"},)"
+                         R"({"id":"reject","kind":"reject_once","name":"Skip this change"}],"request":"p1",)"
+                         R"("title":"Modifying critical configuration file","type":"permission"})"));
+    EXPECT_EQ(checked_messages(folder / "sent"),
+              "InitializeRequest NewSessionRequest PromptRequest RequestPermissionResponse");
+}
+
+TEST_F(ExampleAgent, IsStoppedWhileItWaitsForPermission) {
+    on_permission = [&](const Permission&) {
+        controls.send(Cancel{});
+        controls.send(Cancel{});
+    };
+    EXPECT_TRUE(must(run()).cancelled());
+    EXPECT_THAT(events, Contains(status("Stopping…")).Times(1));
+    EXPECT_THAT(events, Contains(R"({"request":"p1","type":"permission_done"})"));
+    EXPECT_THAT(checked_messages(folder / "sent"), EndsWith("CancelNotification RequestPermissionResponse"));
+}
+
+struct AgentRun : testing::Test, Watched {};
+
+TEST_F(AgentRun, ReportsProgressInOrderAndPassesOverWhatItDoesNotKnow) {
+    StandIn agent(R"(
+        start: (agent) => { agent.fs.writeSync(1, Buffer.from("Welcome \xff\n[1]\n", "latin1")) },
+        turn: async (agent) => {
+            agent.think("Hm.");
+            agent.plan({ "Read": "completed" });
+            agent.say("First.");
+            agent.update("available_commands_update", { availableCommands: [] });
+            agent.tool("Search");
+            const { error } = await agent.request("fs/read_text_file", {});
+            agent.say(` ${error.code} `);
+            agent.update("tool_call_update", { toolCallId: "call-1", title: "Searched" });
+            return "max_tokens";
+        })");
+    auto outcome = must(run(agent));
+    EXPECT_EQ(outcome.report, "-32601");
+    EXPECT_EQ(outcome.stop_reason, "max_tokens");
+    EXPECT_THAT(
+        events,
+        ElementsAre(status("Starting Sam…"), status("Researching…"), R"({"text":"Hm.","type":"thought"})",
+                    R"({"entries":[{"content":"Read","status":"completed"}],"type":"plan"})",
+                    R"({"text":"First.","type":"message"})",
+                    R"({"id":"call-1","kind":"other","status":"completed","title":"Search","type":"tool"})",
+                    R"({"text":" -32601 ","type":"message"})", HasSubstr("Searched")));
+    EXPECT_THAT(checked_messages(agent.log()), EndsWith("PromptRequest Error"));
+}
+
+TEST_F(AgentRun, OpensTheSessionAndSelectsWhatIsOffered) {
+    StandIn agent(R"(
+        answers: { "session/new": {
+            sessionId: "s",
+            modes: { availableModes: [{ id: "auto" }] },
+            configOptions: [{ id: "m", category: "model", options: [{ group: "g", options: [{ value: "big" }] }] }],
+        } },
+        turn: (agent) => agent.say(`${process.cwd()} ${process.env.ENABLE_CLAUDEAI_MCP_SERVERS}`))");
+    Assignment assignment{
+        agent.command, agent.folder.path(), {"/files"}, {{"vesk", "v", {"mcp"}, {{"A", "b"}}}}};
+    assignment.agent.mode = "auto";
+    assignment.agent.model = "big";
+    EXPECT_EQ(must(run(assignment)).report, agent.folder.path().native() + " false");
+    EXPECT_EQ(
+        to_json_text(agent.received("session/new")),
+        R"([{"_meta":{"claudeCode":{"options":{"settingSources":[],"strictMcpConfig":true}}},)"
+        R"("additionalDirectories":["/files"],"cwd":")" +
+            agent.folder.path().native() +
+            R"(","mcpServers":[{"args":["mcp"],"command":"v","env":[{"name":"A","value":"b"}],"name":"vesk"}]}])");
+    EXPECT_EQ(checked_messages(agent.log()), "InitializeRequest NewSessionRequest SetSessionModeRequest "
+                                             "SetSessionConfigOptionRequest PromptRequest");
+
+    assignment.agent.mode = "wild";
+    assignment.agent.model = "tiny";
+    assignment.agent.isolated = false;
+    EXPECT_THAT(must(run(assignment)).report, Not(EndsWith("false")));
+    EXPECT_FALSE(agent.received("session/new").back().contains("_meta"));
+    EXPECT_THAT(events, Contains(status(R"(Sam has no mode "wild"; researching with its default…)")));
+    EXPECT_THAT(events, Contains(status(R"(Sam has no model "tiny"; researching with its default…)")));
+}
+
+TEST_F(AgentRun, AllowsOnlyItsOwnToolsWithoutAsking) {
+    StandIn agent(R"(turn: async (agent) => {
+        const codex = (server, tool, _meta = { is_mcp_tool_call: true }) =>
+            ({ toolCallId: agent.tool("", { rawInput: { server, tool, arguments: { script: "x = 1" } }, _meta }) });
+        const calls = [
+            { name: "mcp__vesk__add_link" },
+            { toolCallId: agent.tool("", { _meta: { claudeCode: { toolName: "mcp__vesk__get_home" } } }) },
+            codex("vesk", "add_link"),
+            { name: "mcp__vesk__blender" },
+            codex("vesk", "blender"),
+            codex("other", "add_link"),
+            codex("vesk", "add_link", {}),
+            { name: "mcp__vesk__other__add_link" },
+            { name: "Bash", title: "mcp__vesk__add_link", rawInput: { command: ["rm", "-r", "x"] } },
+        ];
+        for (const call of calls) agent.say(`${await agent.permission(call)} `);
+    })");
+    EXPECT_EQ(must(run(agent)).report, "allow allow allow null null null null null null");
+    EXPECT_THAT(events, Contains(StartsWith(R"({"detail":"x = 1")")));
+    EXPECT_THAT(events, Contains(StartsWith(R"({"detail":"rm -r x")")));
+}
+
+TEST_F(AgentRun, SaysWhyAnAgentFailed) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {R"(answers: { "session/new": () => { throw { code: -32000, message: "Authentication required" } } })",
+         "Sam isn't signed in. Connect it in Settings."},
+        {R"(turn: () => { throw { code: -32603, message: "Internal error", data: { details: "No credit" } } })",
+         "Sam: Internal error: No credit"},
+        {R"(answers: { initialize: { protocolVersion: 2 } })",
+         "Sam speaks version 2 of the agent protocol, and Vesk speaks version 1"},
+        {R"(turn: (agent) => {
+                process.stderr.write(Buffer.alloc(1 << 20, 0xff));
+                process.stderr.write("\n1\n2\n3\n\n4\n5\n6\n7\n8\n9");
+                process.stdout.write('{"jsonrpc":"2.0","id":3,"res');
+                return agent.exit(1);
+            })",
+         "Sam exited unexpectedly: 2\n3\n4\n5\n6\n7\n8\n9"},
+    };
+    for (const auto& [script, error] : cases)
+        EXPECT_EQ(error_of(run(StandIn(script))), error);
+    EXPECT_EQ(error_of(run({{"Sam", "/no/agent"}, "/"})),
+              "couldn't run `/no/agent`: No such file or directory");
+}
+
+TEST_F(AgentRun, CarriesTenMegabytesEachWay) {
+    StandIn agent("turn: (agent) => agent.say(agent.prompt)");
+    std::string prompt(10 << 20, 'x');
+    EXPECT_TRUE(must(run({agent.command, agent.folder.path(), {}, {}, prompt})).report == prompt);
+}
+
+constexpr std::string_view stubborn = R"(ignoresCancel: true, turn: async (agent) => {
+    const helper = (await import("node:child_process")).spawn("sleep", ["1000"], { stdio: "inherit" });
+    agent.fs.appendFileSync("script.mjs.pids", `${helper.pid}\n`);
+    agent.say("Stop me.");
+    await agent.hang();
+})";
+
+TEST_F(AgentRun, KillsAnAgentThatIgnoresAStopAndKeepsWhatItWrote) {
+    StandIn agent(stubborn);
+    auto outcome = must(run({.agent = agent.command, .folder = agent.folder.path(), .time_to_cancel = 50ms}));
+    EXPECT_TRUE(outcome.cancelled());
+    EXPECT_EQ(outcome.report, "Stop me.");
+    EXPECT_TRUE(agent.is_gone());
+}
+
+TEST_F(AgentRun, EndsAtOnceWhenStoppedBeforeThePrompt) {
+    controls.send(Cancel{});
+    Assignment silent{.agent = {"Sam", "sleep", {"1000"}}, .folder = "/", .time_to_cancel = 1h};
+    EXPECT_TRUE(must(run(silent)).cancelled());
+    EXPECT_THAT(events, ElementsAre(status("Starting Sam…"), status("Stopping…")));
+}
+
+TEST_F(AgentRun, LeavesNoProcessWhenItsTokenFires) {
+    StandIn agent(stubborn);
+    std::stop_source source;
+    auto on_event = [&](const Event& event) {
+        std::holds_alternative<Message>(event) && source.request_stop();
+    };
+    EXPECT_EQ(
+        error_of(acp::run({agent.command, agent.folder.path()}, on_event, controls, source.get_token())),
+        "stopped");
+    EXPECT_TRUE(agent.is_gone());
+}
+
+} // namespace
+} // namespace vesk_core::acp
