@@ -94,7 +94,7 @@ export function pageHead(item) {
     <div class="page-price">${priceCell(item)}</div>
     ${pageStats(item)}
     <div class="page-actions research" data-key="${key}">
-      ${roleAndStage(key)}${tagEditor(key)}
       <div class="page-tools">${membership(key)}${copyMenu(key)}</div>
+      <div class="page-marks">${roleAndStage(key)}${tagEditor(key)}</div>
     </div>`;
 }

@@ -12,6 +12,8 @@ const PAGE_TABS = ["overview", "topic", "library", "new"];
 
 function scrollToTop() {
   $(".page-scroll").scrollTop = 0;
+  // In a narrow window it is the whole document that scrolls.
+  $(".page-bar").scrollIntoView({ block: "nearest" });
 }
 
 export function openPage(key) {

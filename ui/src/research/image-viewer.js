@@ -23,7 +23,7 @@ function showImage(index) {
   for (const [button, by] of Object.entries({ "#image-prev": -1, "#image-next": 1 })) {
     show(button, images.length > 1);
     // A disabled button that keeps the focus would swallow the arrow keys.
-    if (!images[index + by] && $(button).matches(":focus")) $("#image-close").focus();
+    if (!images[index + by] && $(button).matches(":focus")) $(".image-stage").focus();
     $(button).disabled = !images[index + by];
   }
 }

@@ -18,7 +18,7 @@ function pendingList(key, slot) {
     return html`<li>${formatLabel(fileFormat(name))}<span class="file-name">${name}</span>${remove}</li>`;
   };
   const files = pendingOf(key, slot);
-  return files.length > 0 && html`<ul class="pending">${files.map(entry)}</ul>`;
+  return files.length > 0 && html`<ul class="pending-files">${files.map(entry)}</ul>`;
 }
 
 export function attachLine(key, slot, hint) {
