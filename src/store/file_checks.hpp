@@ -21,4 +21,6 @@ Result<> check_size(std::string_view name, std::uint64_t size);
 // place of a document they do not have.
 Result<> check_bytes(std::string_view name, std::string_view bytes, std::string_view placeholder);
 
+Failure unusable_name(std::string_view name);
+
 } // namespace vesk_core::files

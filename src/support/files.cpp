@@ -80,6 +80,12 @@ fs::path absolute_path(const fs::path& path) {
     return error ? path : absolute;
 }
 
+Readers readers_of(const fs::path& file) {
+    std::error_code error;
+    auto others = fs::status(file, error).permissions() & fs::perms::others_read;
+    return others == fs::perms::none ? Readers::owner : Readers::anyone;
+}
+
 Result<Descriptor> open_file(const fs::path& path, int flags, Readers readers) {
     TRY(refuse_nul(path));
     Descriptor file(open(path.c_str(), flags | O_CLOEXEC, readers == Readers::owner ? 0600 : 0666));

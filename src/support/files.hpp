@@ -27,6 +27,8 @@ fs::path folder_of(const fs::path& file);
 // For handing to a process that has another working folder.
 fs::path absolute_path(const fs::path& path);
 
+Readers readers_of(const fs::path& file);
+
 Result<Descriptor> open_file(const fs::path& path, int flags, Readers readers = Readers::anyone);
 Result<std::string> read_file(const fs::path& path);
 // Fails on bytes that are not UTF-8.

@@ -264,8 +264,7 @@ Result<T> from_json_text(std::string_view text) {
 // The member as a T; none when it is missing or of another type.
 template <class T>
 std::optional<T> member_as(const Json& json, std::string_view name) {
-    auto value = from_json_value<T>(member(json, name));
-    return value ? std::optional<T>(std::move(*value)) : std::nullopt;
+    return from_json_value<T>(member(json, name)).to_optional();
 }
 
 } // namespace vesk_core

@@ -31,6 +31,9 @@ public:
             return std::move(**this);
     }
 
+    // The value, or none in place of an error.
+    auto to_optional() && { return *this ? std::optional<T>(std::move(**this)) : std::nullopt; }
+
     // The same result, an error reading "<what>: <error>".
     Result context(std::string_view what) && {
         if (!*this)

@@ -5,7 +5,6 @@
 namespace vesk_core {
 namespace {
 
-constexpr int busy_timeout_ms = 5000;
 constexpr std::string_view error_prefix = "database: ";
 
 Failure err(std::string_view description) {
@@ -102,7 +101,7 @@ Result<Sql> Sql::open(const std::filesystem::path& file, Access access) {
     Sql sql(connection);
     if (status != SQLITE_OK)
         return sql.failure();
-    sqlite3_busy_timeout(connection, busy_timeout_ms);
+    sqlite3_busy_timeout(connection, static_cast<int>(busy_timeout.count()));
     // An imported file comes from outside, and is attached to the same connection as our own.
     sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -147,7 +148,9 @@ class Sql {
 public:
     enum class Access { create, read_write, read_only };
 
-    // From the first statement on, another connection's lock is waited for, up to five seconds.
+    // How long another connection's lock is waited for, from the first statement on.
+    static constexpr std::chrono::milliseconds busy_timeout{5000};
+
     static Result<Sql> open(const std::filesystem::path& file, Access access = Access::create);
 
     // Any number of statements without parameters.

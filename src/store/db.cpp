@@ -1,0 +1,54 @@
+#include "store/db.hpp"
+
+#include "store/schema.hpp"
+#include "support/tasks.hpp"
+
+namespace vesk_core {
+namespace {
+
+// The switch does not wait for locks, so of two processes that open a new file together one is turned away.
+Result<> use_write_ahead_log(Sql& sql) {
+    auto deadline = std::chrono::steady_clock::now() + Sql::busy_timeout;
+    while (true) {
+        auto switched = sql.script("PRAGMA journal_mode = WAL");
+        if (switched || sql.error_code() != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline)
+            return switched;
+        sleep_for(std::chrono::milliseconds(10), {});
+    }
+}
+
+// One transaction: some migrations know that they have run only by a column they add first.
+Result<> bring_up_to_date(Sql& sql) {
+    auto transaction = TRY(sql.begin());
+    for (auto step : {searches::init, listings::init, research::init, questions::init, runs::init,
+                      findings::init, watch::init, threads::init, projects::init, threads::migrate})
+        TRY(step(sql));
+    TRY(projects::migrate(sql, unix_now()));
+    TRY(projects::adopt_loose_searches(sql, unix_now()));
+    return transaction.commit();
+}
+
+} // namespace
+
+Result<Db> Db::open(const fs::path& file) {
+    if (auto folder = file.parent_path(); !folder.empty())
+        TRY(create_folder(folder).context(folder.native()));
+    return init(TRY(Sql::open(file)));
+}
+
+Result<Db> Db::init(Sql sql) {
+    TRY(use_write_ahead_log(sql));
+    TRY(bring_up_to_date(sql));
+    return Db(std::move(sql));
+}
+
+Result<bool> add_column(Sql& sql, std::string_view table, std::string_view column,
+                        std::string_view declaration) {
+    if (TRY(sql.one<bool>("SELECT EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2)", table,
+                          column)))
+        return false;
+    TRY(sql.script(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", table, column, declaration)));
+    return true;
+}
+
+} // namespace vesk_core
