@@ -1,0 +1,83 @@
+#include "harness/test_home.hpp"
+#include "store/file_checks.hpp"
+#include "store/pasted.hpp"
+
+namespace vesk_core {
+namespace {
+
+struct Attachments : testing::Test, TestHome {
+    Result<Attachment> attach(std::string_view name, std::string_view bytes) {
+        return db.attach_bytes(paths, "h", {}, name, bytes, 1);
+    }
+    std::string paste(std::string_view name) {
+        return must(files::save_pasted(paths, name, "bytes")).filename();
+    }
+};
+
+TEST_F(Attachments, OnlyTheSameNameWithTheSameBytesIsTheSameFile) {
+    auto first = must(attach(" deed.pdf ", "one"));
+    EXPECT_EQ(must(attach("deed.pdf", "one")), first);
+    auto second = must(attach("deed.pdf", "two"));
+    EXPECT_EQ(must(read_file(folder / "files/h/1/deed.pdf")), "one");
+    EXPECT_EQ(must(read_file(paths.attachment(second))), "two");
+
+    EXPECT_THAT(must(db.remove_file(paths, first.id, 2)).files, ElementsAre(second));
+    EXPECT_FALSE(path_exists(folder / "files/h/1"));
+}
+
+TEST_F(Attachments, RefusesWhatIsNoDocument) {
+    for (auto name : {" "s, ".."s, "a/b"s, "a\\b"s, "a\0b"s})
+        EXPECT_THAT(error_of(attach(name, "x")), EndsWith("isn't a usable file name"));
+    EXPECT_EQ(error_of(attach("a", "")), "a is empty; nothing was saved");
+
+    auto placeholder = "II*\0a picture"s;
+    EXPECT_THAT(error_of(files::check_bytes("a.tif", placeholder, placeholder)),
+                StartsWith("This is a \"No Image Available\""));
+    EXPECT_TRUE(files::check_bytes("a.tif", "II*\0a pictur!"s, placeholder));
+
+    auto big = folder.write("big", "");
+    fs::resize_file(big, files::max_size);
+    EXPECT_TRUE(files::check_file(big));
+    fs::resize_file(big, files::max_size + 1);
+    EXPECT_THAT(error_of(files::check_file(big)),
+                EndsWith("is 200.0 MB; files up to 200.0 MB can be attached"));
+    EXPECT_THAT(error_of(files::check_file(folder.path())), EndsWith("isn't a file"));
+    EXPECT_THAT(error_of(files::check_file(folder.write(" ", "x"))), EndsWith("has no file name"));
+}
+
+TEST_F(Attachments, APostIsStoredWithAllItsFilesOrNotAtAll) {
+    std::vector files{must(files::save_pasted(paths, "a.png", "pasted")),
+                      folder.write("picked.txt", "picked")};
+    auto obstacle = folder.write("files/h/2", "a file where the second one's folder must go");
+
+    EXPECT_THAT(error_of(db.add_post_with_files(paths, "h", {}, "Look", files, "you", 1)),
+                StartsWith("could not copy " + files[1].native()));
+    EXPECT_EQ(must(db.research("h")), (Research{.key = "h", .updated_at = 1}));
+
+    fs::remove(obstacle);
+    auto post = must(db.add_post_with_files(paths, "h", {}, " ", files, "you", 2));
+    auto stored = must(db.research("h")).files;
+    EXPECT_THAT(each(stored, &Attachment::note_id), ElementsAre(post.id, post.id));
+    EXPECT_EQ(must(read_file(paths.attachment(stored[0]))), "pasted");
+    EXPECT_FALSE(path_exists(files[0]));
+    EXPECT_TRUE(path_exists(files[1]));
+}
+
+TEST_F(Attachments, PastedFilesGetFreeNamesAndWaitForADay) {
+    const std::pair<const char*, const char*> names[] = {
+        {"a/b\\c.png", "a-b-c.png"}, {"../x.tar.gz", "-x.tar.gz"}, {"-x.tar.gz", "-x.tar 2.gz"},
+        {".notes", "notes"},         {"notes", "notes 2"},         {"notes", "notes 3"}};
+    for (auto [given, saved] : names)
+        EXPECT_EQ(paste(given), saved);
+    EXPECT_EQ(error_of(files::save_pasted(paths, "...", "x")), "\"\" isn't a usable file name");
+    EXPECT_THAT(error_of(files::save_pasted(paths, "a\0b"s, "x")), EndsWith("isn't a usable file name"));
+
+    fs::last_write_time(folder / "pasted/notes", fs::file_time_type::clock::now() - 25h);
+    fs::last_write_time(folder / "pasted/notes 2", fs::file_time_type::clock::now() - 23h);
+    files::clear_old_pasted(paths);
+    EXPECT_FALSE(path_exists(folder / "pasted/notes"));
+    EXPECT_TRUE(path_exists(folder / "pasted/notes 2"));
+}
+
+} // namespace
+} // namespace vesk_core

@@ -1,0 +1,58 @@
+#include "harness/expect.hpp"
+#include "harness/temp_dir.hpp"
+#include "support/files.hpp"
+
+#include <fcntl.h>
+
+namespace vesk_core {
+namespace {
+
+TEST(Files, AnUnfinishedWriteLeavesTheOldFileAndNothingElse) {
+    TempDir folder;
+    auto path = folder.write("a.json", "old");
+    {
+        auto pending = must(PendingFile::create(path));
+        must(pending.write("half"));
+    }
+    EXPECT_EQ(must(read_file(path)), "old");
+    EXPECT_THAT(must(list_folder(folder.path())), ElementsAre(path));
+}
+
+TEST(Files, ReplacingKeepsASymbolicLinkAndCanBePrivate) {
+    TempDir folder;
+    auto real = folder.write("dotfiles/a.json", "old");
+    fs::create_symlink("dotfiles/a.json", folder / "a.json");
+    must(write_file(folder / "a.json", "new", Readers::owner));
+    EXPECT_TRUE(fs::is_symlink(folder / "a.json"));
+    EXPECT_EQ(must(read_file(real)), "new");
+    EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(Files, APathWithNulNeverStandsForAnother) {
+    TempDir folder;
+    auto path = folder.write("a", "kept");
+    EXPECT_FALSE(write_file(path.native() + "\0b"s, "new"));
+    EXPECT_FALSE(remove_path(path.native() + "\0b"s));
+    EXPECT_EQ(must(read_file(path)), "kept");
+}
+
+TEST(Files, InsideGoesByWholeComponents) {
+    EXPECT_TRUE(is_inside("/data/pasted/a.png", "/data/pasted"));
+    EXPECT_FALSE(is_inside("/data/pasted-too/a.png", "/data/pasted"));
+    EXPECT_FALSE(is_inside("/data/pasted/../vesk.sqlite3", "/data/pasted"));
+}
+
+TEST(LineReader, GoesOnAfterALineThatIsTooLong) {
+    TempDir folder;
+    auto file =
+        must(open_file(folder.write("lines", "one\n" + std::string(200'000, 'x') + "\n\nlast"), O_RDONLY));
+    LineReader lines(file, 10);
+    EXPECT_EQ(must(lines.next()), "one");
+    EXPECT_FALSE(lines.next());
+    EXPECT_EQ(must(lines.next()), "");
+    EXPECT_EQ(must(lines.next()), "last");
+    EXPECT_EQ(must(lines.next()), std::nullopt);
+}
+
+} // namespace
+} // namespace vesk_core

@@ -1,0 +1,79 @@
+#include "harness/expect.hpp"
+#include "harness/processes.hpp"
+#include "harness/temp_dir.hpp"
+#include "support/process.hpp"
+#include "support/tasks.hpp"
+
+#include <fcntl.h>
+
+namespace vesk_core {
+namespace {
+
+Command shell(std::string script) {
+    return {.program = "sh", .args = {"-c", std::move(script)}};
+}
+
+TEST(Process, PassesInputEnvironmentAndFolderAndReportsEverything) {
+    TempDir folder;
+    auto command = shell(R"(cat; echo "$WORD"; pwd; printf 'one\r\ntw\377o' >&2; exit 2)");
+    command.env["WORD"] = "hello";
+    command.folder = folder.path();
+    std::string input(3 << 20, 'x'); // more than any pipe holds
+    std::vector<std::string> lines;
+
+    auto finished = must(run_command(
+        command, {}, {.input = input, .on_error_line = [&](auto line) { lines.emplace_back(line); }}));
+
+    EXPECT_TRUE(finished.output == input + "hello\n" + folder.path().native() + "\n");
+    EXPECT_THAT(lines, ElementsAre("one", "tw\uFFFDo"));
+    EXPECT_EQ(finished.status.text(), "exit status: 2");
+}
+
+TEST(Process, SaysWhyItDidNotStartOrHowItDied) {
+    EXPECT_EQ(error_of(run_command({.program = "no-such-program"}, {})), "No such file or directory");
+    EXPECT_EQ(must(run_command(shell("kill -9 $$"), {})).status.text(), "signal: 9 (SIGKILL)");
+}
+
+TEST(Process, AFloodOfOutputEndsTheRun) {
+    EXPECT_THAT(error_of(run_command({.program = "yes"}, {}, {.max_output = 1000})),
+                HasSubstr("more than 1000"));
+}
+
+TEST(Process, WhatAChildLeavesRunningIsKilledNotWaitedFor) {
+    auto finished = must(run_command(shell("sleep 1000 & printf $!"), {}));
+    EXPECT_TRUE(eventually([&] { return !is_running(parse_integer(finished.output).value()); }));
+}
+
+TEST(Process, AStopKillsTheWholeGroup) {
+    std::stop_source stop;
+    std::int64_t grandchild = 0;
+    auto on_line = [&](std::string_view line) {
+        grandchild = parse_integer(line).value();
+        stop.request_stop();
+    };
+    EXPECT_EQ(error_of(run_command(shell("sleep 1000 & echo $! >&2; wait"), stop.get_token(),
+                                   {.on_error_line = on_line})),
+              "stopped");
+    EXPECT_TRUE(eventually([&] { return !is_running(grandchild); }));
+}
+
+TEST(Process, ATimeLimitIsToldFromAStop) {
+    TimeLimit limit(20ms);
+    EXPECT_FALSE(run_command(shell("sleep 1000"), limit.token()));
+    EXPECT_TRUE(limit.expired());
+
+    std::stop_source stop;
+    TimeLimit longer(whole_seconds(UINT64_MAX), stop.get_token());
+    EXPECT_FALSE(longer.token().stop_requested());
+    stop.request_stop();
+    EXPECT_TRUE(longer.token().stop_requested());
+    EXPECT_FALSE(longer.expired());
+}
+
+TEST(Process, InheritsNoDescriptors) {
+    Descriptor leaky(fcntl(2, F_DUPFD, 77));
+    EXPECT_THAT(must(run_command(shell("ls /proc/$$/fd"), {})).output, Not(HasSubstr("77")));
+}
+
+} // namespace
+} // namespace vesk_core
