@@ -30,6 +30,10 @@ enum class Duplicates { last_wins, keep };
 
 Result<Json> parse_json(std::string_view text, Duplicates duplicates = Duplicates::last_wins);
 
+// JavaScript writes half a surrogate pair, as cutting a text can leave, as an escape that stands for no
+// character and fails the reading. In the text returned, each such escape is that of U+FFFD.
+std::string without_lone_surrogates(std::string json_text);
+
 // The member, or null when the value is no object or lacks it; safe to chain over outside input.
 template <JsonValue J>
 const J& member(const J& value, std::string_view name) {

@@ -109,6 +109,21 @@ Result<Json> parse_json(std::string_view text, Duplicates duplicates) {
     return std::move(builder).finish();
 }
 
+std::string without_lone_surrogates(std::string json_text) {
+    constexpr std::size_t escape_size = 6;
+    auto is_half = [&](std::size_t at, std::string_view second_digits) {
+        auto escape = ascii_lower(std::string_view(json_text).substr(at, escape_size));
+        return escape.size() == escape_size && escape.starts_with("\\ud") && contains(second_digits, escape.substr(3, 1));
+    };
+    for (auto at = json_text.find('\\'); at != std::string::npos; at = json_text.find('\\', at + 2)) {
+        if (is_half(at, "89ab") && is_half(at + escape_size, "cdef"))
+            at += escape_size;
+        else if (is_half(at, "89abcdef"))
+            json_text.replace(at, escape_size, "\\ufffd");
+    }
+    return json_text;
+}
+
 const Json::array_t& items_of(const Json& value) {
     static const Json::array_t none;
     return value.is_array() ? value.get_ref<const Json::array_t&>() : none;

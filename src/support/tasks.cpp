@@ -65,4 +65,17 @@ void Tasks::wait() {
     }
 }
 
+WorkQueue::WorkQueue(int threads) {
+    for (int thread = 0; thread < threads; ++thread) {
+        workers_.start([this](const std::stop_token& stop) {
+            while (auto job = jobs_.receive())
+                (*job)(stop);
+        });
+    }
+}
+
+WorkQueue::~WorkQueue() {
+    jobs_.close();
+}
+
 } // namespace vesk_core

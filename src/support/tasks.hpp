@@ -1,6 +1,7 @@
 // Plain blocking code on threads, stopped through stop tokens.
 #pragma once
 
+#include "support/channel.hpp"
 #include "support/result.hpp"
 
 #include <atomic>
@@ -63,6 +64,22 @@ private:
     std::stop_source source_;
     std::mutex mutex_;
     std::list<Task> tasks_;
+};
+
+// A fixed number of threads that take jobs in the order of their arrival. At its end the jobs still queued are
+// run, with a token that has fired.
+class WorkQueue {
+public:
+    using Job = std::function<void(std::stop_token)>;
+
+    explicit WorkQueue(int threads);
+    ~WorkQueue();
+
+    void add(Job job) { jobs_.send(std::move(job)); }
+
+private:
+    Channel<Job> jobs_;
+    Tasks workers_;
 };
 
 } // namespace vesk_core

@@ -1,0 +1,58 @@
+// `window.shell`, the page's way to the native side. It runs before the page's own scripts, in the main frame
+// only; src/shell/gtk/transport.cpp calls it with the key and is the other end of its messages.
+
+// biome-ignore lint/correctness/noUnusedVariables: the native side appends the call
+const installShell = (key) => {
+  const native = window.webkit.messageHandlers.shell;
+  const listeners = new Map();
+
+  // Half a surrogate pair, as cutting a text can leave, has no form in UTF-8.
+  const wellFormed = (value) => String(value).toWellFormed();
+
+  async function send(kind, name = "", body = "", headers = "") {
+    try {
+      return JSON.parse(await native.postMessage([key, kind, wellFormed(name), body, headers]));
+    } catch (error) {
+      throw error.message;
+    }
+  }
+
+  async function toBytes(data) {
+    if (data instanceof Blob) return new Uint8Array(await data.arrayBuffer());
+    if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+    return new Uint8Array(data);
+  }
+
+  const shell = {
+    /** Resolves with the command's reply, or rejects with its error text. */
+    invoke: async (name, args) => send("json", name, JSON.stringify(args ?? {})),
+
+    async invokeRaw(name, bytes, headers = {}) {
+      const entries = Object.entries(headers).map(([header, value]) => [header.toLowerCase(), wellFormed(value)]);
+      return send("bytes", name, await toBytes(bytes), JSON.stringify(Object.fromEntries(entries)));
+    },
+
+    /** Calls back with the payload of every such event, until the function it returns is called. */
+    listen(event, callback) {
+      if (!listeners.has(event)) listeners.set(event, new Set());
+      listeners.get(event).add(callback);
+      return () => listeners.get(event).delete(callback);
+    },
+
+    schemeUrl: (value, scheme) => `${scheme}://localhost/${encodeURIComponent(wellFormed(value))}`,
+    openUrl: (url) => send("open", url),
+    version: () => send("version"),
+
+    deliver(event, json) {
+      const payload = JSON.parse(json);
+      for (const callback of [...(listeners.get(event) ?? [])]) {
+        try {
+          callback(payload);
+        } catch (error) {
+          reportError(error);
+        }
+      }
+    },
+  };
+  Object.defineProperty(window, "shell", { value: Object.freeze(shell) });
+};

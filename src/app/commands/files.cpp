@@ -1,0 +1,92 @@
+// The commands that pick, paste, attach, open and remove files.
+#include "app/clipboard_image.hpp"
+#include "app/commands/groups.hpp"
+#include "app/commands/record_edit.hpp"
+#include "app/percent_decode.hpp"
+#include "shell/dialogs.hpp"
+#include "shell/opener.hpp"
+#include "store/pasted.hpp"
+
+namespace vesk_app_lib {
+namespace {
+
+using PathList = std::vector<fs::path>;
+
+Result<Research> add_files(AppState& state, const std::string& key, const PathList& paths, OptionalId thread,
+                           OptionalId project) {
+    return add_to_record(state, key, project, [&](Db& db) -> Result<> {
+        for (const auto& path : paths)
+            TRY(db.attach_file(state.paths, key, {.thread = thread}, path, unix_now()));
+        return {};
+    });
+}
+
+Result<std::optional<Research>> attach_files(AppState& state, const std::string& key, OptionalId thread,
+                                             OptionalId project, const std::stop_token& stop) {
+    auto paths = TRY(shell::pick_files({.title = "Attach files to this home"}, stop));
+    if (paths.empty())
+        return std::nullopt;
+    return TRY(add_files(state, key, paths, thread, project));
+}
+
+Result<PathList> pick_files(AppState&, const std::stop_token& stop) {
+    auto paths = TRY(shell::pick_files({.title = "Attach to this post"}, stop));
+    // JSON would change such a path into one that leads nowhere.
+    for (const auto& path : paths) {
+        if (!is_utf8(path.native()))
+            return fail("{}: path contains invalid UTF-8 characters", lossy_utf8(path.native()));
+    }
+    return paths;
+}
+
+Result<> open_attachment(AppState& state, Id id) {
+    auto file = TRY(state.db.lock()->attachment(id));
+    auto path = state.paths.attachment(file);
+    if (!path_exists(path))
+        return fail("{} is missing from {}", file.name, path.native());
+    return shell::open_path(path).context(fmt::format("could not open {}", file.name));
+}
+
+Result<Research> remove_file(AppState& state, Id id, OptionalId project) {
+    return change_record(state, project, [&](Db& db) { return db.remove_file(state.paths, id, unix_now()); });
+}
+
+OptionalText pasted_name(const shell::Headers& headers) {
+    auto is_visible_ascii = [](char byte) { return byte == '\t' || (byte >= ' ' && byte <= '~'); };
+    auto header = headers.find("x-name");
+    if (header == headers.end() || !std::ranges::all_of(header->second, is_visible_ascii))
+        return std::nullopt;
+    return percent_decode(header->second);
+}
+
+Result<fs::path> save_pasted(AppState& state, const shell::Call& call) {
+    if (call.kind != shell::Call::Body::bytes)
+        return fail("expected the pasted file's bytes");
+    return files::save_pasted(state.paths, pasted_name(call.headers).value_or("Pasted image.png"), call.body);
+}
+
+Result<std::optional<fs::path>> paste_clipboard_image(AppState& state, const std::string& name,
+                                                      const std::stop_token& stop) {
+    auto image = TRY(clipboard_image(stop));
+    if (!image)
+        return std::nullopt;
+    return TRY(files::save_pasted(state.paths, fmt::format("{}.{}", name, image->extension), image->bytes));
+}
+
+} // namespace
+
+CommandRows file_commands() {
+    auto key = arg<std::string>("key");
+    auto thread = arg<OptionalId>("thread");
+    return {
+        sync("add_files", add_files, key, arg<PathList>("paths"), thread, project_arg),
+        task("attach_files", attach_files, key, thread, project_arg),
+        task("pick_files", pick_files),
+        sync("open_file", open_attachment, arg<Id>("id")),
+        sync("remove_file", remove_file, arg<Id>("id"), project_arg),
+        sync("save_pasted", save_pasted, whole_call),
+        task("paste_clipboard_image", paste_clipboard_image, arg<std::string>("name")),
+    };
+}
+
+} // namespace vesk_app_lib

@@ -1,0 +1,34 @@
+// What the commands that edit a home's record have in common.
+#pragma once
+
+#include "app/commands/row.hpp"
+#include "model/project.hpp"
+#include "model/research.hpp"
+
+namespace vesk_app_lib {
+
+// Adding something about a home while a project is open makes the home a member of that project.
+inline Result<> join_project(Db& db, std::string_view key, OptionalId project) {
+    if (!project || projects::of_notes_key(key))
+        return {};
+    return db.add_home(*project, key, std::nullopt, unix_now());
+}
+
+// Joins the project, lets `write(db)` add to the home, and gives the record as the project sees it.
+template <class Write>
+Result<Research> add_to_record(AppState& state, std::string_view key, OptionalId project, Write write) {
+    auto db = state.db.lock();
+    TRY(join_project(*db, key, project));
+    TRY(write(*db));
+    return db->research_for(key, project);
+}
+
+// For a change to something that exists, which joins no project. `write(db)` gives a record with its home's key.
+template <class Write>
+Result<Research> change_record(AppState& state, OptionalId project, Write write) {
+    auto db = state.db.lock();
+    auto changed = TRY(write(*db));
+    return db->research_for(changed.key, project);
+}
+
+} // namespace vesk_app_lib

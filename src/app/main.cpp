@@ -1,0 +1,26 @@
+// One executable, two roles: the desktop application, and with "mcp" the tool server that an agent starts.
+#include "app/login_shell.hpp"
+#include "app/run.hpp"
+#include "mcp/server.hpp"
+
+using namespace vesk_app_lib;
+
+namespace {
+
+Result<> run_desktop() {
+    // First, because it moves the folders of Vesk's former name.
+    auto paths = TRY(Paths::standard());
+    adopt_shell_path();
+    return run(paths);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    bool serves_tools = !arguments.empty() && arguments.front() == "mcp";
+    auto outcome = serves_tools ? mcp::serve_mcp(arguments) : run_desktop();
+    if (!outcome)
+        fmt::print(stderr, "{}: {}\n", serves_tools ? "error" : "vesk", outcome.error());
+    return outcome ? EXIT_SUCCESS : EXIT_FAILURE;
+}

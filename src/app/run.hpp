@@ -1,0 +1,12 @@
+// The desktop application: the window shell with everything that Vesk adds to it.
+#pragma once
+
+#include "app/core.hpp"
+#include "model/paths.hpp"
+
+namespace vesk_app_lib {
+
+// Returns when the main window has closed and all work has ended. Asked to restart, it does not return.
+Result<> run(const Paths& paths);
+
+} // namespace vesk_app_lib

@@ -1,0 +1,29 @@
+#include "app/set_up.hpp"
+
+#include "app/own_path.hpp"
+#include "store/pasted.hpp"
+
+#include <cstdlib>
+
+namespace vesk_app_lib {
+
+void find_packaged_plugins() {
+    auto program = own_path();
+    if (plugins_dir() || !program)
+        return;
+    auto packaged = program->parent_path().parent_path() / "share/vesk/plugins";
+    if (is_folder(packaged))
+        setenv("VESK_PLUGINS", packaged.c_str(), 1);
+}
+
+Result<std::unique_ptr<AppState>> set_up(const Paths& paths) {
+    files::clear_old_pasted(paths);
+
+    auto db = TRY(Db::open(paths.database()));
+    TRY(db.close_interrupted_runs());
+
+    auto state = std::make_unique<AppState>(paths, std::move(db));
+    return state;
+}
+
+} // namespace vesk_app_lib

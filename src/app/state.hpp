@@ -1,0 +1,30 @@
+// The state that the commands, the URI schemes and the background work share. Each member is fixed after
+// start-up, has a lock of its own, or guards itself. No lock is held together with another, nor while waiting
+// for the network, a child, a dialog or the user.
+#pragma once
+
+#include "app/core.hpp"
+#include "model/paths.hpp"
+#include "store/db.hpp"
+#include "store/photos.hpp"
+#include "support/guarded.hpp"
+#include "support/tasks.hpp"
+
+namespace vesk_app_lib {
+
+struct AppState {
+    AppState(Paths folders, Db database) : paths(std::move(folders)), db(std::move(database)) {}
+
+    const Paths paths;
+    Guarded<Db> db;
+    const Photos photos{paths.photos_dir()};
+
+    std::atomic<bool> rechecking = false;
+    std::atomic<bool> backing_up = false;
+
+    // Whatever goes on in the background; stopped when the application quits. It stands last, so that every
+    // task has ended before another member does.
+    Tasks tasks;
+};
+
+} // namespace vesk_app_lib

@@ -1,0 +1,175 @@
+#include "shell/gtk/web_window.hpp"
+
+#include "support/guarded.hpp"
+
+namespace vesk_core::shell {
+namespace {
+
+Guarded<std::map<std::string, std::shared_ptr<WebWindow>, std::less<>>> open_windows;
+
+} // namespace
+
+std::shared_ptr<WebWindow> WebWindow::create(WindowOptions options, WebKitWebView* view) {
+    auto window = std::make_shared<WebWindow>(std::move(options), view);
+    open_windows.lock()->emplace(window->options_.label, window);
+    return window;
+}
+
+std::shared_ptr<WebWindow> WebWindow::find(std::string_view label) {
+    auto windows = open_windows.lock();
+    auto found = windows->find(label);
+    return found == windows->end() ? nullptr : found->second;
+}
+
+void WebWindow::destroy_all() {
+    for (const auto& [label, window] : open_windows.copy())
+        gtk_widget_destroy(GTK_WIDGET(window->frame_));
+}
+
+WebWindow::WebWindow(WindowOptions options, WebKitWebView* view)
+    : options_(std::move(options)), frame_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))), view_(view) {
+    gtk_window_set_title(frame_, lossy_utf8(options_.title).c_str());
+    gtk_window_set_default_size(frame_, options_.size.width, options_.size.height);
+    // In a group of its own, a dialog over one window leaves the others usable.
+    Object<GtkWindowGroup> group(gtk_window_group_new());
+    gtk_window_group_add_window(group.get(), frame_);
+
+    gtk_container_add(GTK_CONTAINER(frame_), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    if (!options_.initialisation_script.empty())
+        add_initialisation_script(view_, options_.initialisation_script);
+
+    watch_navigation();
+    watch_loads();
+    watch_dialogs();
+    watch_closing();
+}
+
+void WebWindow::load(const std::string& url) {
+    webkit_web_view_load_uri(view_, lossy_utf8(url).c_str());
+}
+
+void WebWindow::appear(Appearance appearance) {
+    gtk_window_set_focus_on_map(frame_, appearance == Appearance::focused);
+    switch (appearance) {
+    case Appearance::hidden:
+        // Realised, its page is laid out at the window's size all the same.
+        gtk_widget_realize(GTK_WIDGET(frame_));
+        return gtk_widget_hide(GTK_WIDGET(frame_));
+    case Appearance::unfocused:
+        return gtk_widget_show(GTK_WIDGET(frame_));
+    case Appearance::focused:
+        gtk_window_deiconify(frame_);
+        return gtk_window_present(frame_);
+    }
+}
+
+void WebWindow::watch_navigation() {
+    auto decide = [](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                     WebWindow* self) -> gboolean {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+            return false;
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->allows(decision))
+            return false;
+        webkit_policy_decision_ignore(decision);
+        return true;
+    };
+    connect(view_, "decide-policy", decide, this);
+}
+
+bool WebWindow::allows(WebKitPolicyDecision* decision) const {
+    auto* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    return !options_.may_navigate || options_.may_navigate(ascii_lower(take_string(g_uri_parse_scheme(url))), url);
+}
+
+void WebWindow::watch_loads() {
+    auto changed = [](WebKitWebView*, WebKitLoadEvent event, WebWindow* self) {
+        if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_FINISHED)
+            self->notify(LoadNotice::Phase::finished);
+        if (event == WEBKIT_LOAD_STARTED)
+            self->notify(LoadNotice::Phase::started);
+    };
+    auto failed = [](WebKitWebView*, WebKitLoadEvent, char*, GError* error, WebWindow* self) -> gboolean {
+        self->load_error_ = error->message;
+        return false;
+    };
+    auto crashed = [](WebKitWebView*, WebKitWebProcessTerminationReason, WebWindow* self) {
+        self->load_error_ = "the page crashed";
+        self->notify(LoadNotice::Phase::finished);
+    };
+    connect(view_, "load-changed", changed, this);
+    connect(view_, "load-failed", failed, this);
+    connect(view_, "web-process-terminated", crashed, this);
+}
+
+// WebKit leaves out the end of some loads; the notices always come in pairs.
+void WebWindow::notify(LoadNotice::Phase phase) {
+    bool starting = phase == LoadNotice::Phase::started;
+    auto error = std::exchange(load_error_, std::nullopt);
+    if (std::exchange(loading_, starting) == starting || !options_.on_load)
+        return;
+    const char* url = webkit_web_view_get_uri(view_);
+    options_.on_load({.phase = phase, .url = url ? url : "", .error = std::move(error)});
+}
+
+// An alert in a hidden window would hold its page for good, with nobody to answer it.
+void WebWindow::watch_dialogs() {
+    auto dismiss = [](WebKitWebView*, WebKitScriptDialog* dialog, WebWindow* self) -> gboolean {
+        if (gtk_widget_get_visible(GTK_WIDGET(self->frame_)))
+            return false;
+        if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+            webkit_script_dialog_confirm_set_confirmed(dialog, true);
+        return true;
+    };
+    connect(view_, "script-dialog", dismiss, this);
+}
+
+void WebWindow::watch_closing() {
+    auto keep_open = [](GtkWidget*, GdkEvent*, WebWindow* self) -> gboolean {
+        return self->options_.may_close && !self->options_.may_close();
+    };
+    auto destroyed = [](GtkWidget*, WebWindow* self) { self->end(); };
+    connect(frame_, "delete-event", keep_open, this);
+    connect(frame_, "destroy", destroyed, this);
+}
+
+void WebWindow::end() {
+    g_signal_handlers_disconnect_by_data(std::exchange(view_, nullptr), this);
+    g_signal_handlers_disconnect_by_data(std::exchange(frame_, nullptr), this);
+    // The entry may be the last owner of this object.
+    auto entry = open_windows.lock()->extract(options_.label);
+    load_error_ = "the browser window closed";
+    closed_.request_stop();
+    auto options = std::exchange(options_, {});
+    if (loading_ && options.on_load)
+        options.on_load({.phase = LoadNotice::Phase::finished, .error = load_error_});
+    if (options.on_closed)
+        options.on_closed();
+}
+
+GtkWindow* main_frame() {
+    auto window = WebWindow::find(main_label);
+    return window ? window->frame() : nullptr;
+}
+
+void add_initialisation_script(WebKitWebView* view, const std::string& script) {
+    Owned<WebKitUserScript, webkit_user_script_unref> user_script(
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), user_script.get());
+}
+
+Headers headers_of(SoupMessageHeaders* headers) {
+    Headers all;
+    auto add = [](const char* name, const char* value, void* all) {
+        static_cast<Headers*>(all)->emplace(ascii_lower(name), value);
+    };
+    if (headers)
+        soup_message_headers_foreach(headers, add, &all);
+    return all;
+}
+
+} // namespace vesk_core::shell

@@ -1,0 +1,56 @@
+// A top-level window around one web view, and the list of those that are open. For the GUI thread, except where
+// a comment says otherwise.
+#pragma once
+
+#include "shell/gtk/gui_thread.hpp"
+#include "shell/window.hpp"
+
+#include <webkit2/webkit2.h>
+
+namespace vesk_core::shell {
+
+class WebWindow {
+public:
+    // The window owns the view and loads nothing yet. It lives at least until it has closed.
+    static std::shared_ptr<WebWindow> create(WindowOptions options, WebKitWebView* view);
+    // For any thread.
+    static std::shared_ptr<WebWindow> find(std::string_view label);
+    static void destroy_all();
+
+    WebWindow(WindowOptions options, WebKitWebView* view);
+
+    // Both are null once the window has closed.
+    GtkWindow* frame() const { return frame_; }
+    WebKitWebView* view() const { return view_; }
+    // For any thread.
+    std::stop_token closed() const { return closed_.get_token(); }
+
+    void load(const std::string& url);
+    void appear(Appearance appearance);
+
+private:
+    void watch_navigation();
+    void watch_loads();
+    void watch_dialogs();
+    void watch_closing();
+    bool allows(WebKitPolicyDecision* decision) const;
+    void notify(LoadNotice::Phase phase);
+    void end();
+
+    WindowOptions options_;
+    GtkWindow* frame_;
+    WebKitWebView* view_;
+    OptionalText load_error_;
+    bool loading_ = false;
+    std::stop_source closed_;
+};
+
+// The parent of dialogs; null when it has closed.
+GtkWindow* main_frame();
+
+// Runs the script in the view's main frame, before the scripts of every page.
+void add_initialisation_script(WebKitWebView* view, const std::string& script);
+
+Headers headers_of(SoupMessageHeaders* headers);
+
+} // namespace vesk_core::shell

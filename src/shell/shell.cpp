@@ -1,0 +1,101 @@
+#include "shell/shell.hpp"
+
+#include "shell/gtk/color_scheme.hpp"
+#include "shell/gtk/main_window.hpp"
+#include "shell/gtk/schemes.hpp"
+
+#include <glib-unix.h>
+
+#include <csignal>
+
+namespace vesk_core::shell {
+namespace {
+
+Ending chosen_ending = Ending::quit;
+
+void end_loop() {
+    if (closing().request_stop() && gtk_main_level() > 0)
+        gtk_main_quit();
+}
+
+void quit_on_signals() {
+    auto quit_now = [](void*) -> gboolean {
+        end_loop();
+        return G_SOURCE_REMOVE; // a second signal ends the process at once
+    };
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        g_unix_signal_add(signal, quit_now, nullptr);
+}
+
+void set_icon(std::string_view png) {
+    // X11 takes no icon of the full size.
+    constexpr int size = 128;
+    Object<GInputStream> stream(g_memory_input_stream_new_from_data(png.data(), png.size(), nullptr));
+    if (Object<GdkPixbuf> icon{gdk_pixbuf_new_from_stream_at_scale(stream.get(), size, size, true, nullptr, nullptr)})
+        gtk_window_set_default_icon(icon.get());
+}
+
+// Only a page that the user can see may save a file, to the downloads folder.
+void refuse_unseen_download(WebKitWebContext*, WebKitDownload* download, void*) {
+    auto* view = webkit_download_get_web_view(download);
+    if (!view || !gtk_widget_is_visible(GTK_WIDGET(view)))
+        webkit_download_cancel(download);
+}
+
+Object<WebKitWebContext> create_context(const fs::path& storage) {
+    // The cookies are the user's sign-ins. A folder that cannot be made only means that nothing is kept.
+    ignore(create_folder(storage));
+    std::error_code ignored;
+    fs::permissions(storage, fs::perms::owner_all, ignored);
+
+    Object<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+        "base-data-directory", storage.c_str(), "base-cache-directory", (storage / "cache").c_str(), nullptr));
+    Object<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
+    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context.get()),
+                                                 (storage / "cookies.sqlite3").c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    connect(context.get(), "download-started", refuse_unseen_download);
+    return context;
+}
+
+} // namespace
+
+Result<Ending> run(const Application& application) {
+    const auto& configuration = application.configuration;
+    g_set_prgname(configuration.identifier.c_str());
+    g_set_application_name(configuration.product_name.c_str());
+    if (!gtk_init_check(nullptr, nullptr))
+        return fail("error while running {}: there is no display to open its window on", configuration.product_name);
+    quit_on_signals();
+    follow_color_scheme();
+
+    auto context = create_context(application.storage);
+    register_schemes(context.get(), application);
+    MainWindow window(application, context.get(), end_loop);
+    auto ready = application.set_up();
+    if (ready) {
+        set_icon(configuration.icon);
+        window.show();
+        gtk_main();
+    }
+    WebWindow::destroy_all();
+    // The windows go now, however long the application's work takes to stop.
+    gdk_display_flush(gdk_display_get_default());
+    TRY(ready);
+    return chosen_ending;
+}
+
+void quit(Ending ending) {
+    post([ending] {
+        chosen_ending = ending;
+        end_loop();
+    });
+}
+
+void emit_json(std::string event, std::string payload) {
+    post([event = std::move(event), payload = std::move(payload)] {
+        deliver_event(WebWindow::find(main_label)->view(), event, payload);
+    });
+}
+
+} // namespace vesk_core::shell
