@@ -28,7 +28,10 @@ const installShell = (key) => {
     invoke: async (name, args) => send("json", name, JSON.stringify(args ?? {})),
 
     async invokeRaw(name, bytes, headers = {}) {
-      const entries = Object.entries(headers).map(([header, value]) => [header.toLowerCase(), wellFormed(value)]);
+      const entries = Object.entries(headers).map(([header, value]) => [
+        header.toLowerCase(),
+        wellFormed(value),
+      ]);
       return send("bytes", name, await toBytes(bytes), JSON.stringify(Object.fromEntries(entries)));
     },
 

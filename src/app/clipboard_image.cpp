@@ -31,9 +31,10 @@ struct Tool {
 const Tool wl_paste{"WAYLAND_DISPLAY", "wl-paste", {"--list-types"}, [](std::string type) {
                         return std::vector<std::string>{"--no-newline", "--type", type};
                     }};
-const Tool xclip{"DISPLAY", "xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}, [](std::string type) {
-                     return std::vector<std::string>{"-selection", "clipboard", "-t", type, "-o"};
-                 }};
+const Tool xclip{
+    "DISPLAY", "xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}, [](std::string type) {
+        return std::vector<std::string>{"-selection", "clipboard", "-t", type, "-o"};
+    }};
 
 // Empty unless the program succeeds in time.
 std::string output(const char* program, std::vector<std::string> args, const std::stop_token& stop) {

@@ -16,7 +16,8 @@ constexpr auto probe = R"(printf '\n__VESK_PATH__%s__VESK_PATH__\n' "$PATH")";
 
 // Empty when the shell does not tell.
 std::string shell_path(Duration patience) {
-    Command shell{.program = environment_variable("SHELL").value_or("/bin/sh"), .args = {"-l", "-i", "-c", probe}};
+    Command shell{.program = environment_variable("SHELL").value_or("/bin/sh"),
+                  .args = {"-l", "-i", "-c", probe}};
     auto finished = run_command(shell, TimeLimit(patience).token());
     auto start = finished ? finished->output.find(marker) : std::string::npos;
     if (start == std::string::npos)

@@ -14,7 +14,8 @@ inline OptionalText percent_decode(std::string_view text) {
     Owned<GBytes, g_bytes_unref> bytes(g_uri_unescape_bytes(text.data(), text.size(), nullptr, nullptr));
     if (!bytes)
         return std::nullopt;
-    std::string decoded(static_cast<const char*>(g_bytes_get_data(bytes.get(), nullptr)), g_bytes_get_size(bytes.get()));
+    std::string decoded(static_cast<const char*>(g_bytes_get_data(bytes.get(), nullptr)),
+                        g_bytes_get_size(bytes.get()));
     return is_utf8(decoded) ? OptionalText(decoded) : std::nullopt;
 }
 

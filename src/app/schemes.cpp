@@ -19,8 +19,9 @@ SchemeReply not_found(std::string error) {
 
 std::string content_type(const fs::path& name) {
     static const std::map<std::string, std::string> types{
-        {".png", "image/png"},   {".jpg", "image/jpeg"},  {".jpeg", "image/jpeg"},   {".gif", "image/gif"},
-        {".webp", "image/webp"}, {".avif", "image/avif"}, {".svg", "image/svg+xml"}, {".pdf", "application/pdf"},
+        {".png", "image/png"},     {".jpg", "image/jpeg"},      {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},     {".webp", "image/webp"},     {".avif", "image/avif"},
+        {".svg", "image/svg+xml"}, {".pdf", "application/pdf"},
     };
     auto found = types.find(ascii_lower(name.extension().native()));
     return found == types.end() ? "application/octet-stream" : found->second;

@@ -48,7 +48,8 @@ void prepare(GtkFileChooser* chooser, const FileDialog& dialog) {
 
 PathList chosen_paths(GtkFileChooser* chooser) {
     PathList paths;
-    for (auto* names = gtk_file_chooser_get_filenames(chooser); names; names = g_slist_delete_link(names, names))
+    for (auto* names = gtk_file_chooser_get_filenames(chooser); names;
+         names = g_slist_delete_link(names, names))
         paths.emplace_back(take_string(static_cast<char*>(names->data)));
     return paths;
 }

@@ -31,7 +31,8 @@ void set_icon(std::string_view png) {
     // X11 takes no icon of the full size.
     constexpr int size = 128;
     Object<GInputStream> stream(g_memory_input_stream_new_from_data(png.data(), png.size(), nullptr));
-    if (Object<GdkPixbuf> icon{gdk_pixbuf_new_from_stream_at_scale(stream.get(), size, size, true, nullptr, nullptr)})
+    if (Object<GdkPixbuf> icon{
+            gdk_pixbuf_new_from_stream_at_scale(stream.get(), size, size, true, nullptr, nullptr)})
         gtk_window_set_default_icon(icon.get());
 }
 
@@ -48,8 +49,9 @@ Object<WebKitWebContext> create_context(const fs::path& storage) {
     std::error_code ignored;
     fs::permissions(storage, fs::perms::owner_all, ignored);
 
-    Object<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
-        "base-data-directory", storage.c_str(), "base-cache-directory", (storage / "cache").c_str(), nullptr));
+    Object<WebKitWebsiteDataManager> data(
+        webkit_website_data_manager_new("base-data-directory", storage.c_str(), "base-cache-directory",
+                                        (storage / "cache").c_str(), nullptr));
     Object<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
     webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context.get()),
                                                  (storage / "cookies.sqlite3").c_str(),
@@ -65,7 +67,8 @@ Result<Ending> run(const Application& application) {
     g_set_prgname(configuration.identifier.c_str());
     g_set_application_name(configuration.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr))
-        return fail("error while running {}: there is no display to open its window on", configuration.product_name);
+        return fail("error while running {}: there is no display to open its window on",
+                    configuration.product_name);
     quit_on_signals();
     follow_color_scheme();
 

@@ -124,19 +124,22 @@ Result<Json> Window::evaluate(std::string script, const std::stop_token& stop) c
 
 Result<std::vector<Cookie>> Window::cookies(std::string url, const std::stop_token& stop) const {
     using Cookies = std::vector<Cookie>;
-    return ask_view<Cookies>(window_, stop, [url = lossy_utf8(url)](WebKitWebView* view, Answer<Cookies> answer) {
-        auto* jar = webkit_web_context_get_cookie_manager(webkit_web_view_get_context(view));
-        auto done = [=](GAsyncResult* result) {
-            GlibError error;
-            auto cookies = take_cookies(webkit_cookie_manager_get_cookies_finish(jar, result, error.out()));
-            error ? answer(error.failure()) : answer(std::move(cookies));
-        };
-        webkit_cookie_manager_get_cookies(jar, url.c_str(), nullptr, on_done, then(done));
-    });
+    return ask_view<Cookies>(
+        window_, stop, [url = lossy_utf8(url)](WebKitWebView* view, Answer<Cookies> answer) {
+            auto* jar = webkit_web_context_get_cookie_manager(webkit_web_view_get_context(view));
+            auto done = [=](GAsyncResult* result) {
+                GlibError error;
+                auto cookies =
+                    take_cookies(webkit_cookie_manager_get_cookies_finish(jar, result, error.out()));
+                error ? answer(error.failure()) : answer(std::move(cookies));
+            };
+            webkit_cookie_manager_get_cookies(jar, url.c_str(), nullptr, on_done, then(done));
+        });
 }
 
 void Window::set_title(std::string title) const {
-    tell_frame(window_, [title = lossy_utf8(title)](GtkWindow* frame) { gtk_window_set_title(frame, title.c_str()); });
+    tell_frame(window_,
+               [title = lossy_utf8(title)](GtkWindow* frame) { gtk_window_set_title(frame, title.c_str()); });
 }
 
 void Window::present() const {

@@ -113,7 +113,8 @@ std::string without_lone_surrogates(std::string json_text) {
     constexpr std::size_t escape_size = 6;
     auto is_half = [&](std::size_t at, std::string_view second_digits) {
         auto escape = ascii_lower(std::string_view(json_text).substr(at, escape_size));
-        return escape.size() == escape_size && escape.starts_with("\\ud") && contains(second_digits, escape.substr(3, 1));
+        return escape.size() == escape_size && escape.starts_with("\\ud") &&
+               contains(second_digits, escape.substr(3, 1));
     };
     for (auto at = json_text.find('\\'); at != std::string::npos; at = json_text.find('\\', at + 2)) {
         if (is_half(at, "89ab") && is_half(at + escape_size, "cdef"))

@@ -66,8 +66,8 @@ private:
     std::list<Task> tasks_;
 };
 
-// A fixed number of threads that take jobs in the order of their arrival. At its end the jobs still queued are
-// run, with a token that has fired.
+// A fixed number of threads that take jobs in the order of their arrival. At its end the jobs still queued
+// are run, with a token that has fired.
 class WorkQueue {
 public:
     using Job = std::function<void(std::stop_token)>;

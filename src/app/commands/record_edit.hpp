@@ -23,7 +23,8 @@ Result<Research> add_to_record(AppState& state, std::string_view key, OptionalId
     return db->research_for(key, project);
 }
 
-// For a change to something that exists, which joins no project. `write(db)` gives a record with its home's key.
+// For a change to something that exists, which joins no project. `write(db)` gives a record with its home's
+// key.
 template <class Write>
 Result<Research> change_record(AppState& state, OptionalId project, Write write) {
     auto db = state.db.lock();

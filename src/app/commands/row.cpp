@@ -9,8 +9,9 @@ Arguments::Arguments(const shell::Call& call) : call_(call) {
 
 Result<const Json*> Arguments::find(std::string_view key) const {
     if (call_.kind == shell::Call::Body::bytes)
-        return invalid(key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                                        call_.name, key));
+        return invalid(
+            key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                             call_.name, key));
     if (!object_)
         return invalid(key, object_.error());
     auto found = object_->find(key);

@@ -4,9 +4,9 @@
 //
 //     sync("delete_link", delete_link, arg<Id>("id"), project_arg),
 //
-// A handler takes the state, then the arguments in the row's order, and last, if it may wait, a stop token that
-// fires when the application quits. It returns a Result of anything that can be written as JSON (nothing is
-// null), or the plain value when it cannot fail.
+// A handler takes the state, then the arguments in the row's order, and last, if it may wait, a stop token
+// that fires when the application quits. It returns a Result of anything that can be written as JSON (nothing
+// is null), or the plain value when it cannot fail.
 #pragma once
 
 #include "app/state.hpp"

@@ -34,8 +34,8 @@ void apply(Variant value) {
     g_object_set(gtk_settings_get_default(), property, prefers_dark, nullptr);
 }
 
-void on_setting_changed(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* change,
-                        void*) {
+void on_setting_changed(GDBusConnection*, const char*, const char*, const char*, const char*,
+                        GVariant* change, void*) {
     if (!g_variant_is_of_type(change, G_VARIANT_TYPE("(ssv)")))
         return;
     const char* name = nullptr;

@@ -25,11 +25,10 @@ FileDrops::FileDrops(GtkWidget* view) : view_(g_object_ref(view)) {
     auto moved = [](GtkWidget*, GdkDragContext* drag, int x, int y, guint time, FileDrops* self) -> gboolean {
         return self->move(drag, x, y, time);
     };
-    auto dropped = [](GtkWidget*, GdkDragContext* drag, int x, int y, guint time, FileDrops* self) -> gboolean {
-        return self->drop(drag, x, y, time);
-    };
-    auto received = [](GtkWidget* view, GdkDragContext* drag, int, int, GtkSelectionData* data, guint, guint time,
-                       FileDrops* self) {
+    auto dropped = [](GtkWidget*, GdkDragContext* drag, int x, int y, guint time,
+                      FileDrops* self) -> gboolean { return self->drop(drag, x, y, time); };
+    auto received = [](GtkWidget* view, GdkDragContext* drag, int, int, GtkSelectionData* data, guint,
+                       guint time, FileDrops* self) {
         if (self->receive(drag, data, time))
             g_signal_stop_emission_by_name(view, "drag-data-received");
     };

@@ -1,6 +1,6 @@
 // Files dragged onto a web view. WebKit would hide their paths from the page, or leave the page to show the
-// file, so it never sees them: the page gets the events "drag-enter", "drag-over", "drag-drop" and "drag-leave",
-// each with {paths, position: {x, y}}. Dragged texts and links stay WebKit's.
+// file, so it never sees them: the page gets the events "drag-enter", "drag-over", "drag-drop" and
+// "drag-leave", each with {paths, position: {x, y}}. Dragged texts and links stay WebKit's.
 #pragma once
 
 #include "shell/gtk/gui_thread.hpp"

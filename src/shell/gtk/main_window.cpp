@@ -59,8 +59,8 @@ gboolean trim_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHit
     return false;
 }
 
-// The data is safe on the native side, so a page that crashed is simply loaded again; one that crashes at once
-// every time is not.
+// The data is safe on the native side, so a page that crashed is simply loaded again; one that crashes at
+// once every time is not.
 void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason, void*) {
     static std::optional<std::chrono::steady_clock::time_point> last_crash;
     auto now = std::chrono::steady_clock::now();
@@ -72,7 +72,8 @@ void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason, 
 
 } // namespace
 
-MainWindow::MainWindow(const Application& application, WebKitWebContext* context, std::function<void()> on_closed)
+MainWindow::MainWindow(const Application& application, WebKitWebContext* context,
+                       std::function<void()> on_closed)
     : window_(WebWindow::create({.label = std::string(main_label),
                                  .title = application.configuration.product_name,
                                  .size = application.configuration.size,

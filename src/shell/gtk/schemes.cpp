@@ -44,7 +44,8 @@ SchemeReply page_file(const Configuration& configuration, const std::string& pat
 Object<GInputStream> stream_over(std::string bytes) {
     auto* kept = std::make_unique<std::string>(std::move(bytes)).release();
     auto release = [](void* kept) { std::default_delete<std::string>()(static_cast<std::string*>(kept)); };
-    Owned<GBytes, g_bytes_unref> shared(g_bytes_new_with_free_func(kept->data(), kept->size(), release, kept));
+    Owned<GBytes, g_bytes_unref> shared(
+        g_bytes_new_with_free_func(kept->data(), kept->size(), release, kept));
     return Object<GInputStream>(g_memory_input_stream_new_from_bytes(shared.get()));
 }
 
@@ -79,13 +80,16 @@ void serve(WebKitURISchemeRequest* request, void* handler) {
             finish(Object<WebKitURISchemeRequest>(request).get(), std::move(reply));
         });
     };
-    (*static_cast<SchemeHandler*>(handler))({.path = webkit_uri_scheme_request_get_path(request), .answer = answer});
+    (*static_cast<SchemeHandler*>(handler))(
+        {.path = webkit_uri_scheme_request_get_path(request), .answer = answer});
 }
 
 void register_scheme(WebKitWebContext* context, const char* scheme, const SchemeHandler& handler) {
-    auto release = [](void* handler) { std::default_delete<SchemeHandler>()(static_cast<SchemeHandler*>(handler)); };
-    webkit_web_context_register_uri_scheme(context, scheme, serve, std::make_unique<SchemeHandler>(handler).release(),
-                                           release);
+    auto release = [](void* handler) {
+        std::default_delete<SchemeHandler>()(static_cast<SchemeHandler*>(handler));
+    };
+    webkit_web_context_register_uri_scheme(context, scheme, serve,
+                                           std::make_unique<SchemeHandler>(handler).release(), release);
     // Only a secure page has local storage and the clipboard, and it may show secure pictures only.
     auto* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme);

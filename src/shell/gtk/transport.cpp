@@ -27,7 +27,8 @@ Answer<std::string> answer_through(WebKitScriptMessageReply* reply, JSCContext* 
             Object<JSCContext> owned_context(context);
             Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref> owned_reply(reply);
             if (!result)
-                return webkit_script_message_reply_return_error_message(reply, lossy_utf8(result.error()).c_str());
+                return webkit_script_message_reply_return_error_message(reply,
+                                                                        lossy_utf8(result.error()).c_str());
             Object<JSCValue> text(jsc_value_new_string(context, result->c_str()));
             webkit_script_message_reply_return_value(reply, text.get());
         });
@@ -47,7 +48,8 @@ Transport::Transport(const Application& application, WebKitWebView* view)
     connect(content_.get(), "script-message-with-reply-received::shell", received, this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), "shell", nullptr);
     add_initialisation_script(view, fmt::format("{{\n{}\ninstallShell({});\n}}",
-                                                embedded::resources::shell_page_interface_js(), to_json_text(key_)));
+                                                embedded::resources::shell_page_interface_js(),
+                                                to_json_text(key_)));
 }
 
 Transport::~Transport() {
@@ -80,9 +82,10 @@ void Transport::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
 
 void deliver_event(WebKitWebView* view, const std::string& event, const std::string& payload) {
     // As arguments, the texts are never read as script.
-    auto* arguments = g_variant_new_parsed("{'event': <%s>, 'payload': <%s>}", event.c_str(), payload.c_str());
-    webkit_web_view_call_async_javascript_function(view, "window.shell?.deliver(event, payload)", -1, arguments,
-                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+    auto* arguments =
+        g_variant_new_parsed("{'event': <%s>, 'payload': <%s>}", event.c_str(), payload.c_str());
+    webkit_web_view_call_async_javascript_function(view, "window.shell?.deliver(event, payload)", -1,
+                                                   arguments, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 } // namespace vesk_core::shell

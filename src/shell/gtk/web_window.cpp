@@ -82,7 +82,8 @@ bool WebWindow::allows(WebKitPolicyDecision* decision) const {
     auto* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    return !options_.may_navigate || options_.may_navigate(ascii_lower(take_string(g_uri_parse_scheme(url))), url);
+    return !options_.may_navigate ||
+           options_.may_navigate(ascii_lower(take_string(g_uri_parse_scheme(url))), url);
 }
 
 void WebWindow::watch_loads() {

@@ -1,5 +1,5 @@
-// A top-level window around one web view, and the list of those that are open. For the GUI thread, except where
-// a comment says otherwise.
+// A top-level window around one web view, and the list of those that are open. For the GUI thread, except
+// where a comment says otherwise.
 #pragma once
 
 #include "shell/gtk/gui_thread.hpp"

@@ -1,0 +1,84 @@
+// The programs that a test starts. Each leads a process group, which ends with the test.
+
+import { spawn } from "node:child_process";
+import { readdirSync, readFileSync } from "node:fs";
+
+const groups = new Set();
+
+function killGroup(pid) {
+  groups.delete(pid);
+  try {
+    process.kill(-pid, "SIGKILL");
+  } catch {
+    // It has ended already.
+  }
+}
+
+process.on("exit", () => groups.forEach(killGroup));
+for (const signal of ["SIGINT", "SIGTERM"]) process.on(signal, () => process.exit(1));
+
+/** A child with what it has printed so far, `ended` (a promise of its status) and `stop()`. */
+export function start(program, args, { env, input } = {}) {
+  const child = spawn(program, args, { env, detached: true });
+  const started = { pid: child.pid, stdout: "", stderr: "", stdin: child.stdin };
+  groups.add(child.pid);
+  for (const stream of ["stdout", "stderr"]) {
+    child[stream].setEncoding("utf8").on("data", (text) => {
+      started[stream] += text;
+    });
+  }
+  child.stdin.on("error", () => {});
+  if (input !== undefined) child.stdin.end(input);
+
+  started.ended = new Promise((resolve, reject) => {
+    child.on("exit", (code, signal) => resolve(code ?? signal));
+    child.on("error", (error) => reject(new Error(`${error.message}; scripts/test installs and builds it`)));
+  });
+  started.drained = new Promise((resolve) => child.on("close", resolve));
+  started.stop = async () => {
+    // Asked first, so that it can remove its sockets.
+    child.kill();
+    const lastResort = setTimeout(() => killGroup(child.pid), 5000);
+    await started.ended.finally(() => clearTimeout(lastResort));
+    killGroup(child.pid);
+    child.stdout.destroy();
+    child.stderr.destroy();
+  };
+  return started;
+}
+
+/** Runs a program to its end and gives its status and what it printed. */
+export async function run(program, args, options) {
+  const child = start(program, args, { input: "", ...options });
+  const status = await child.ended;
+  await child.drained;
+  groups.delete(child.pid);
+  return { status, stdout: child.stdout, stderr: child.stderr };
+}
+
+function statusOf(pid) {
+  try {
+    const fields = readFileSync(`/proc/${pid}/stat`, "utf8")
+      .replace(/^.*\) /s, "")
+      .split(" ");
+    return { state: fields[0], parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) };
+  } catch {
+    return undefined;
+  }
+}
+
+/** One that has ended but was not reaped yet does not count. */
+export const isRunning = (pid) => (statusOf(pid)?.state ?? "Z") !== "Z";
+
+/** The processor time that it has used, in the system's hundredths of a second. */
+export const ticksOf = (pid) => statusOf(pid)?.ticks ?? 0;
+
+export function descendantsOf(pid) {
+  const parents = readdirSync("/proc")
+    .map(Number)
+    .filter(Boolean)
+    .map((other) => [other, statusOf(other)?.parent]);
+  const below = (ancestor) =>
+    parents.filter(([, parent]) => parent === ancestor).flatMap(([child]) => [child, ...below(child)]);
+  return below(pid);
+}
