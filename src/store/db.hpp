@@ -42,6 +42,11 @@ enum class Role;
 enum class Side;
 enum class Stage;
 
+namespace watch {
+struct Changes;
+struct Run;
+} // namespace watch
+
 class Db {
 public:
     using Text = std::string_view;
@@ -67,6 +72,10 @@ public:
     Result<std::vector<SavedSearch>> saved_searches_in(OptionalId project);
 
     // watch.cpp
+    Result<OptionalText> watched_query(Id search);
+    Result<> record_watch(Id search, const watch::Run& run, Seconds now);
+    Result<watch::Changes> watch_changes(Id search);
+    Result<> mark_watch_seen(Id search, Seconds now);
     Result<> reset_watch(Id search);
     Result<std::uint64_t> watch_change_count(Id search);
 

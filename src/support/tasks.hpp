@@ -43,6 +43,16 @@ private:
     std::jthread timer_;
 };
 
+// The result of `work(token)` under a time limit; `late` is the error when the time ran out.
+template <class Work>
+auto within(Duration time, std::string late, const std::stop_token& stop, Work&& work) {
+    TimeLimit limit(time, stop);
+    auto result = work(limit.token());
+    if (!result && limit.expired())
+        result.error() = std::move(late);
+    return result;
+}
+
 // Tasks that each have a thread. They are stopped and waited for when the group ends.
 class Tasks {
 public:
