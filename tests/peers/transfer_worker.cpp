@@ -1,0 +1,29 @@
+// Makes one export, backup or import in a process of its own, which a test can then have killed:
+//
+//     transfer_worker CONFIG DATA NOW (export FILE | backup FOLDER | import FILE)
+#include "transfer/backup.hpp"
+#include "transfer/import.hpp"
+
+using namespace vesk_core;
+
+namespace {
+
+Result<transfer::Summary> work(const Paths& paths, Seconds now, std::string_view job, const fs::path& path) {
+    Guarded<Db> db(TRY(Db::open(paths.database())));
+    if (job == "export")
+        return transfer::export_all(db, paths, path, transfer::Configuration::included, now);
+    if (job == "backup")
+        return backup::run(db, paths, {.folder = path, .computer = "laptop", .keep = 1}, now);
+    return transfer::import_all(db, paths, path, now);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6)
+        return 2;
+    auto done = work({argv[1], argv[2]}, parse_integer(argv[3]).value_or(0), argv[4], argv[5]);
+    if (!done)
+        warn("{}", done.error());
+    return done ? 0 : 1;
+}

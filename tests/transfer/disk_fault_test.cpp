@@ -1,0 +1,169 @@
+// Exports, backups and imports in a child process that is killed, or whose disk fills up, along the way.
+#include "support/process.hpp"
+#include "transfer/computer.hpp"
+
+#include <csignal>
+
+namespace vesk_core {
+namespace {
+
+using Variables = std::map<std::string, std::string>;
+
+struct Job {
+    Paths paths;
+    std::string name;
+    fs::path path;
+    fs::path mount = "/none";
+
+    Finished run(Variables variables = {}) const {
+        variables.insert({{"LD_PRELOAD", FAILING_DISK},
+                          {"FAILING_DISK_MOUNT", mount},
+                          {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+        return must(run_command(
+            {TRANSFER_WORKER, {paths.config, paths.data, std::to_string(today), name, path}, variables}, {}));
+    }
+
+    // The calls that change the disk when nothing goes wrong.
+    Lines calls() const {
+        auto finished = run();
+        EXPECT_TRUE(finished.status.success()) << finished.errors;
+        auto lines = split_lines(finished.output);
+        return {lines.begin(), lines.end()};
+    }
+};
+
+// Whether the calls hold these, in this order.
+bool in_order(const Lines& calls, const std::vector<std::pair<std::string, fs::path>>& wanted) {
+    auto next = calls.begin();
+    return std::ranges::all_of(wanted, [&](const auto& call) {
+        next = std::find(next, calls.end(), call.first + ' ' + call.second.native());
+        return next != calls.end();
+    });
+}
+
+class DiskFault : public testing::TestWithParam<std::string> {
+protected:
+    DiskFault() { source.fill("Oak", 100); }
+
+    // Makes the job go wrong at calls all along its way, and on both sides of every rename. `check` is told
+    // whether the job claimed success.
+    void at_many_points(const Job& job, const std::function<void()>& reset,
+                        const std::function<void(bool)>& check) {
+        reset();
+        auto calls = job.calls();
+        ASSERT_GT(calls.size(), 50);
+        for (std::size_t call = 1; call <= calls.size() && !HasFailure(); ++call) {
+            auto renames = [&](std::size_t number) {
+                return number && calls[number - 1].starts_with("rename");
+            };
+            if (call % (calls.size() / 20) != 0 && !renames(call) && !renames(call - 1))
+                continue;
+            SCOPED_TRACE(fmt::format("call {}: {}", call, calls[call - 1]));
+            reset();
+            auto finished = job.run({{"FAILING_DISK_" + GetParam(), std::to_string(call)}});
+            if (GetParam() == "KILL")
+                EXPECT_EQ(finished.status.signal, SIGKILL);
+            else
+                EXPECT_EQ(finished.status.code, finished.errors.empty() ? 0 : 1);
+            check(finished.status.success());
+            job.calls();
+            check(true);
+        }
+    }
+
+    void expect_whole(const fs::path& bundle) {
+        EXPECT_GE(must(transfer::inspect(bundle)).working_files, 2);
+        EXPECT_EQ(must(must(Sql::open(bundle)).one<std::string>("PRAGMA integrity_check")), "ok");
+    }
+
+    void start_with_only(const fs::path& older) {
+        fs::remove_all(out);
+        fs::remove_all(source.paths.backups_dir());
+        source.folder.write(older, "older");
+    }
+
+    Computer source;
+    fs::path out = source.folder / "out";
+};
+
+TEST_P(DiskFault, AnExportLeavesTheOlderFileOrTheWholeNewOne) {
+    Job job{source.paths, "export", out / "a.vesk"};
+    at_many_points(
+        job, [&] { start_with_only(job.path); },
+        [&](bool succeeded) {
+            if (succeeded || !must(file_holds(job.path, "older")))
+                expect_whole(job.path);
+            if (succeeded || GetParam() == "FULL") {
+                EXPECT_THAT(files_below(out), ElementsAre("a.vesk"));
+            }
+        });
+    EXPECT_TRUE(in_order(job.calls(), {{"sync", out / "a.partial"}, {"rename", job.path}, {"sync", out}}));
+}
+
+TEST_P(DiskFault, AnOlderBackupStandsUntilTheNewOneIsOnTheDisk) {
+    Job job{source.paths, "backup", out, out};
+    auto older = out / backup::file_name("laptop", today - day);
+    auto newer = out / backup::file_name("laptop", today);
+    at_many_points(
+        job, [&] { start_with_only(older); },
+        [&](bool succeeded) {
+            if (succeeded || path_exists(newer) || !path_exists(older))
+                expect_whole(newer);
+            if (succeeded) {
+                EXPECT_THAT(files_below(source.paths.backups_dir()), IsEmpty());
+            }
+        });
+
+    auto on_same_disk = source.paths.backups_dir() / "automatic.partial";
+    for (const auto& partial : {fs::path(newer).replace_extension("partial"), on_same_disk}) {
+        start_with_only(older);
+        job.mount = partial == on_same_disk ? "/none" : out;
+        EXPECT_TRUE(
+            in_order(job.calls(), {{"sync", partial}, {"rename", newer}, {"sync", out}, {"remove", older}}));
+    }
+}
+
+TEST_P(DiskFault, AnImportMergesAllOrNothing) {
+    Computer untouched, merged, target;
+    for (auto* computer : {&untouched, &merged})
+        computer->fill("Elm", 200);
+    Job job{target.paths, "import", source.export_all(), target.paths.config};
+    merged.import_from(job.path);
+    auto before = untouched.records(), content = merged.content();
+
+    // The worker has the database to itself, so that opening it again here is the recovery after a crash.
+    auto open_database = [&](const fs::path& file) { *target.db.lock() = must(Db::open(file)); };
+    auto reset = [&] {
+        open_database(":memory:");
+        fs::remove_all(target.folder.path());
+        fs::copy(untouched.folder.path(), target.folder.path(), fs::copy_options::recursive);
+    };
+    at_many_points(job, reset, [&](bool succeeded) {
+        open_database(target.paths.database());
+        EXPECT_THAT(target.query("PRAGMA integrity_check"), ElementsAre("ok"));
+        auto found = target.content();
+        std::erase_if(found, [](const std::string& line) { return contains(line, ".part: "); });
+        if (succeeded || target.records() != before) {
+            EXPECT_EQ(found, content);
+        }
+        // Files may have arrived ahead of their project, but only whole.
+        for (const auto& line : found)
+            EXPECT_TRUE(is_one_of(replace_all(line, "project_2/", "Oak/"), content)) << line;
+        if (auto copy = target.paths.backups_dir() / "before-import-1767268800.vesk"; path_exists(copy))
+            expect_whole(copy);
+        open_database(":memory:");
+    });
+
+    reset();
+    auto attachment = target.paths.files_dir("project:2") / "4/plan.pdf";
+    EXPECT_TRUE(in_order(job.calls(), {{"sync", target.paths.data / "import-files.partial/1"},
+                                       {"rename", attachment},
+                                       {"sync", attachment.parent_path()},
+                                       {"write", target.paths.data / "vesk.sqlite3-wal"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, DiskFault, testing::Values("KILL", "FULL"),
+                         [](const auto& fault) { return fault.param; });
+
+} // namespace
+} // namespace vesk_core
