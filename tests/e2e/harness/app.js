@@ -39,6 +39,17 @@ function shownElements(selector, text) {
   );
 }
 
+/** Runs in the page. */
+function startRecording(events, errors) {
+  if (!window.shell || document.readyState !== "complete") return false;
+  window.recordedErrors = errors;
+  addEventListener("error", (event) => errors.push(event.message));
+  addEventListener("unhandledrejection", (event) => errors.push(String(event.reason)));
+  window.recordedEvents = Object.fromEntries(events.map((name) => [name, []]));
+  for (const name of events) window.shell.listen(name, (payload) => window.recordedEvents[name].push(payload));
+  return true;
+}
+
 export class App {
   #session;
   #options;
@@ -97,7 +108,8 @@ export class App {
         (value) => JSON.stringify({ value }), (error) => JSON.stringify({ error: String(error) }))`,
       args: [JSON.stringify(args)],
     });
-    const { value, error } = JSON.parse(outcome);
+    // A prompt that opens cuts the wait short, with no outcome.
+    const { value, error } = JSON.parse(outcome) ?? {};
     if (error !== undefined) throw new Error(error);
     return value;
   }
@@ -129,7 +141,7 @@ export class App {
     return eventually(async () => (await this.events(name)).filter(matches).at(0), `${name} ${matches}`);
   }
 
-  /** Uncaught errors and unhandled rejections since the page was loaded. */
+  /** Uncaught errors, unhandled rejections and alerts at start-up, since the page was loaded. */
   scriptErrors() {
     return this.evaluate(() => window.recordedErrors);
   }
@@ -230,17 +242,15 @@ export class App {
     return this.#session;
   }
 
+  // An alert at start-up would block every script, so it is accepted and counted as an error.
   async #attach() {
-    await this.waitFor((events) => {
-      if (!window.shell || document.readyState !== "complete") return false;
-      window.recordedErrors = [];
-      addEventListener("error", (event) => window.recordedErrors.push(event.message));
-      addEventListener("unhandledrejection", (event) => window.recordedErrors.push(String(event.reason)));
-      window.recordedEvents = Object.fromEntries(events.map((name) => [name, []]));
-      for (const name of events)
-        window.shell.listen(name, (payload) => window.recordedEvents[name].push(payload));
-      return true;
-    }, EVENTS);
+    const alerts = [];
+    await eventually(async () => {
+      const alert = await this.#session.get("alert/text").catch(() => undefined);
+      if (alert === undefined) return this.evaluate(startRecording, EVENTS, alerts);
+      alerts.push(alert);
+      await this.#session.post("alert/accept");
+    }, "the page");
   }
 
   // A redraw may replace the element between finding and using it, so both are tried again.
