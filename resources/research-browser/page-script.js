@@ -1,5 +1,7 @@
 // Reads and works a page for an agent. It is evaluated afresh for each operation and answers with JSON text;
 // all that it leaves in the page is the number of each element.
+// biome-ignore-all lint/performance/useDomNodeTextContent: the agent is to read what a person would see
+
 // biome-ignore lint/correctness/noUnusedVariables: the application wraps this file in a call
 function pageScript(op, arg) {
   const REF = "data-vesk-ref";

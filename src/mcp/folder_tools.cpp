@@ -8,13 +8,6 @@
 namespace vesk_core::mcp::tool {
 namespace {
 
-// The system would take a NUL for the end of the name, and so find another file.
-Result<> check_no_nul(std::string_view name) {
-    if (name.find('\0') != std::string_view::npos)
-        return fail("{} isn't a usable file name", in_quotes(name));
-    return {};
-}
-
 Result<fs::path> resolved(const fs::path& path) {
     std::error_code error;
     auto real = fs::canonical(path, error);
@@ -25,7 +18,9 @@ Result<fs::path> resolved(const fs::path& path) {
 
 // Where the path really leads, if that is in the folder.
 Result<fs::path> file_in(const fs::path& folder, std::string_view given) {
-    TRY(check_no_nul(given));
+    // The system would take a NUL for the end of the path, and so find another file.
+    if (given.find('\0') != std::string_view::npos)
+        return files::unusable_name(given);
     auto path = folder / given;
     auto file = TRY(resolved(path));
     if (!is_inside(file, TRY(resolved(folder))))
@@ -56,7 +51,6 @@ Result<std::string> attach_file(const Call& call) {
     auto path = TRY(call.required_text("path"));
     auto file = TRY(file_in(server.paths.research_dir(call.key), path));
     auto name = call.text("name").value_or(lossy_utf8(file.filename().native()));
-    TRY(check_no_nul(name));
     // Reading a pipe would never end, and a huge file would not fit in memory.
     TRY(files::check_file(file));
 

@@ -27,7 +27,6 @@ shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string ur
         .may_close = [run] { return !run->ask.answer(Answer::closed); },
         .on_closed =
             [run] {
-                run->loads.finished = run->loads.started.load();
                 run->ask.answer(Answer::skipped);
                 emit(*run, {{"type", "browser_closed"}, {"request", run->label}});
             },
@@ -37,10 +36,10 @@ shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string ur
 } // namespace
 
 Result<shell::Window> open_window(const std::shared_ptr<Run>& run, std::string url) {
-    // Not to be given up half way: the window would then open with nobody left to close it.
-    auto window = TRY(shell::Window::open(options_for(run, std::move(url)), {})
+    auto window = TRY(shell::Window::open(options_for(run, std::move(url)), run->ended.get_token())
                           .context("could not open the browser window"));
     emit(*run, {{"type", "browser"}, {"request", run->label}});
+    // A run that ended meanwhile found no window to close.
     if (run->ended.stop_requested())
         window.destroy();
     return window;

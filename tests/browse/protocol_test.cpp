@@ -1,0 +1,99 @@
+#include "browse/protocol.hpp"
+#include "harness/expect.hpp"
+
+namespace vesk_core::browse {
+namespace {
+
+std::string request_with(std::string_view action) {
+    return fmt::format(R"({{"token":"t","action":{}}})", action);
+}
+
+TEST(BridgeProtocol, WritesEveryMessageAsOneLineThatReadsBack) {
+    const std::pair<Action, std::string_view> actions[] = {
+        {action::Open{"http://a"}, R"({"type":"open","url":"http://a"})"},
+        {action::Snapshot{}, R"({"type":"snapshot"})"},
+        {action::Click{4294967295}, R"({"type":"click","ref":4294967295})"},
+        {action::Fill{0, "a\nb", true}, R"({"type":"fill","ref":0,"text":"a\nb","submit":true})"},
+        {action::Back{}, R"({"type":"back"})"},
+        {action::AskUser{"é"}, R"({"type":"ask_user","ask":"é"})"},
+        {action::SaveFile{"http://a"}, R"({"type":"save_file","url":"http://a","name":null})"},
+    };
+    for (const auto& [action, json] : actions) {
+        auto line = request_with(json) + '\n';
+        EXPECT_EQ(to_line(Request{"t", action}), line);
+        EXPECT_EQ(to_line(must(read_request(line))), line);
+    }
+
+    EXPECT_EQ(
+        to_line(must(read_reply(R"({"url":"u","elements":[{"ref":1,"kind":"link"}],"result":"page"})"))),
+        R"({"result":"page","url":"u","title":"","text":"","elements":[{"ref":1,"kind":"link",)"
+        R"("label":"","value":null,"options":[],"href":null,"checked":null,"disabled":false}],)"
+        R"("blocked":null})"
+        "\n");
+}
+
+TEST(BridgeProtocol, NamesWhatIsWrongWithAMessage) {
+    const std::pair<std::string_view, std::string_view> actions[] = {
+        {R"({"url":"u"})", "missing field `type`"},
+        {R"(7)", "missing field `type`"},
+        {R"({"type":"jump"})",
+         "`jump`, expected one of `open`, `snapshot`, `click`, `fill`, `back`, `ask_user`, `save_file`"},
+        {R"({"type":"back","type":"open"})", "duplicate field `type`"},
+        {R"({"type":"open","url":"a","url":"b"})", "duplicate field `url`"},
+        {R"({"type":"fill","ref":1})", "missing field `text`"},
+        {R"({"type":"click","ref":-1})", "`ref`"},
+        {R"({"type":"click","ref":2.5})", "`ref`"},
+        {R"({"type":"click","ref":4294967296})", "`ref`"},
+    };
+    for (auto [json, error] : actions)
+        EXPECT_THAT(error_of(read_request(request_with(json))), HasSubstr(std::string(error)));
+    EXPECT_THAT(error_of(read_reply(R"({"result":"page","url":"u","title":null})")), HasSubstr("`title`"));
+    EXPECT_FALSE(read_reply(R"({"result":"skipped","reason":"r"} more)"));
+}
+
+TEST(PageText, ShowsEachKindOfElement) {
+    Snapshot page{
+        .url = "http://a/",
+        .title = " Permits ",
+        .text = "\nSearch\n",
+        .elements = {{.ref = 1, .kind = "link", .href = "https://b/"},
+                     {.ref = 2, .kind = "link", .label = "Say \"hi\"", .href = "mailto:a@b"},
+                     {.ref = 3, .kind = "input[text]", .value = "", .disabled = true},
+                     {.ref = 4, .kind = "select", .value = "A", .options = {"A", "B"}},
+                     {.ref = 5, .kind = "checkbox", .checked = false}},
+        .blocked = "a captcha",
+    };
+    EXPECT_EQ(page.for_agent(), R"(URL: http://a/
+Title: Permits
+
+This page may be showing a captcha. If it won't let you through, call browser_ask_user to have the buyer get past it.
+
+## Text
+
+Search
+
+## Elements (use the number with browser_click or browser_fill)
+
+[1] link → https://b/
+[2] link "Say \"hi\""
+[3] input[text] = "" (disabled)
+[4] select = "A" (options: A | B)
+[5] checkbox (unchecked)
+)");
+    EXPECT_THAT(Snapshot{.text = " "}.for_agent(), EndsWith("or fetch the URL yourself.)\n"));
+}
+
+TEST(PageText, IsBoundedWhateverThePage) {
+    Snapshot page{.elements = std::vector<Element>(300, {.ref = 1, .kind = "link"})};
+    for (int count = 0; count < 20'000; ++count)
+        page.text += "é";
+    EXPECT_THAT(page.for_agent(), Not(HasSubstr("…")));
+
+    page.text += "x";
+    page.elements.push_back({.ref = 301, .kind = "link"});
+    EXPECT_THAT(page.for_agent(), HasSubstr("é\n[… cut off after 20000 characters]\n"));
+    EXPECT_THAT(page.for_agent(), EndsWith("[1] link\n[… 1 more not listed]\n"));
+}
+
+} // namespace
+} // namespace vesk_core::browse

@@ -1,0 +1,51 @@
+import assert from "node:assert/strict";
+import { once } from "node:events";
+import net from "node:net";
+import { test } from "node:test";
+import { start } from "./program.js";
+
+const ping = '{"id":1,"method":"ping"}';
+const pong = '{"id":1,"jsonrpc":"2.0","result":{}}';
+const toolCall = (name, args) =>
+  JSON.stringify({ id: 1, method: "tools/call", params: { name, arguments: args } });
+
+function run(t, options, input) {
+  const { child, ended } = start(t, options);
+  child.stdin.end(input);
+  return ended;
+}
+
+test("goes on after lines that are huge, deep or no JSON, and ends with its input", async (t) => {
+  const huge = toolCall("add_question", { text: "x".repeat(50e6) });
+  const deep = `{"id":${"[".repeat(100_000)}${"]".repeat(100_000)}}`;
+  const { code, stdout } = await run(
+    t,
+    ["--listing", "alder"],
+    `${huge}\n${deep}\nnot json\n \n${ping}\r\n${ping}`,
+  );
+  const replies = stdout.split("\n");
+  assert.match(replies[0], /longer than 500 characters.*"isError":true/);
+  assert.match(replies[1], /^{"error":{"code":-32700,"message":"parse error: .*"id":null/);
+  assert.match(replies[2], /"code":-32700/);
+  assert.deepEqual([code, ...replies.slice(3)], [0, pong, pong, ""]);
+});
+
+test("fails with one line on standard error", async (t) => {
+  const failure = (text) => ({ code: 1, stdout: "", stderr: `error: ${text}\n` });
+  assert.deepEqual(await run(t, ["--thread", "x"], ping), failure(`--thread takes a topic's id, not "x"`));
+  assert.deepEqual(await run(t, [], Buffer.from([0xff])), failure("mcp: stream did not contain valid UTF-8"));
+});
+
+test("ends when its reader goes away, even while it waits for the user", async (t) => {
+  const bridge = net.createServer();
+  await once(bridge.listen(0, "127.0.0.1"), "listening");
+  t.after(() => bridge.close());
+  const variables = { VESK_BROWSE: `127.0.0.1:${bridge.address().port}`, VESK_BROWSE_TOKEN: "t" };
+  const { child, ended } = start(t, [], variables);
+
+  child.stdin.write(`${toolCall("browser_ask_user", { ask: "Sign in." })}\n`);
+  const [connection] = await once(bridge, "connection");
+  connection.resume();
+  child.stdout.destroy();
+  assert.deepEqual(await ended, { code: 1, stdout: "", stderr: "error: mcp: Broken pipe\n" });
+});
