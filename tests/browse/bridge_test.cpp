@@ -10,7 +10,7 @@ namespace vesk_core::browse {
 namespace {
 
 // Everything that comes back to the bytes before the server closes the connection.
-std::string exchange(const Server& server, std::string_view bytes) {
+std::string answer_to(const Server& server, std::string_view bytes) {
     auto connection = must(connect_to(server.address()));
     must(connection.write(bytes));
     shutdown(connection.get(), SHUT_WR);
@@ -32,27 +32,27 @@ struct BridgeServer : testing::Test {
 };
 
 TEST_F(BridgeServer, AnswersOnlyTheFirstLineOfAConnection) {
-    EXPECT_EQ(exchange(server, request + request), answer);
-    EXPECT_EQ(exchange(server, trim(request)), answer);
-    EXPECT_EQ(exchange(server, ""), "");
-    EXPECT_EQ(exchange(server, "\xff\n"), "");
+    EXPECT_EQ(answer_to(server, request + request), answer);
+    EXPECT_EQ(answer_to(server, trim(request)), answer);
+    EXPECT_EQ(answer_to(server, ""), "");
+    EXPECT_EQ(answer_to(server, "\xff\n"), "");
     for (const char* bad : {"\n", "{}\n"})
-        EXPECT_THAT(exchange(server, bad), StartsWith(R"({"result":"error","message":"bad request: )"));
+        EXPECT_THAT(answer_to(server, bad), StartsWith(R"({"result":"error","message":"bad request: )"));
     EXPECT_EQ(to_line(must(Client{server.address(), "other"}.call(action::Back{}))),
               to_line(reply::Error{"who?"}));
 }
 
 TEST_F(BridgeServer, RefusesALineBeyondItsLimit) {
     std::string padding(Server::longest_request - trim(request).size(), ' ');
-    EXPECT_EQ(exchange(server, padding + request), answer);
-    EXPECT_THAT(exchange(server, padding + padding + request), HasSubstr("bad request: the line is longer"));
+    EXPECT_EQ(answer_to(server, padding + request), answer);
+    EXPECT_THAT(answer_to(server, padding + padding + request), HasSubstr("bad request: the line is longer"));
 }
 
 TEST_F(BridgeServer, DropsIdleConnectionsToServeNewOnes) {
     std::vector<Descriptor> idle;
     while (idle.size() < 4 * Server::most_waiting)
         idle.push_back(must(connect_to(server.address())));
-    EXPECT_EQ(exchange(server, request), answer);
+    EXPECT_EQ(answer_to(server, request), answer);
     EXPECT_EQ(must(LineReader(idle.front()).next()), std::nullopt);
 }
 
