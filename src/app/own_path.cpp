@@ -2,8 +2,6 @@
 
 namespace vesk_app_lib {
 
-using namespace vesk_core;
-
 Result<fs::path> own_path(const fs::path& link) {
     // What Linux adds to the name of a program whose file was removed or replaced.
     constexpr std::string_view deleted = " (deleted)";

@@ -23,6 +23,10 @@ Result<std::unique_ptr<AppState>> set_up(const Paths& paths) {
     TRY(db.close_interrupted_runs());
 
     auto state = std::make_unique<AppState>(paths, std::move(db));
+    if (auto bridge = user_browse::Bridge::start(state->db, paths))
+        state->bridge = std::move(*bridge);
+    else
+        warn("{}", bridge.error());
     return state;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/core.hpp"
+#include "app/user_browse/bridge.hpp"
 #include "model/paths.hpp"
 #include "store/db.hpp"
 #include "store/photos.hpp"
@@ -18,6 +19,8 @@ struct AppState {
     const Paths paths;
     Guarded<Db> db;
     const Photos photos{paths.photos_dir()};
+    // Null when it could not start; research runs then go without a browser.
+    std::unique_ptr<user_browse::Bridge> bridge;
 
     std::atomic<bool> rechecking = false;
     std::atomic<bool> backing_up = false;

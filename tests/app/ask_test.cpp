@@ -6,8 +6,6 @@
 namespace vesk_app_lib::user_browse {
 namespace {
 
-using namespace vesk_core;
-
 struct Asking : testing::Test {
     Ask ask;
     Channel<std::string> shown;

@@ -5,8 +5,6 @@
 namespace vesk_app_lib {
 namespace {
 
-using namespace vesk_core;
-
 TEST(OwnPath, IsTheNewCopyOfAProgramThatWasReplaced) {
     EXPECT_EQ(must(own_path()).filename(), "app_tests");
 

@@ -6,10 +6,12 @@
 namespace vesk_app_lib {
 
 CommandRows file_commands();
+CommandRows research_browser_commands();
 CommandRows tool_commands();
 
 inline constexpr std::array command_groups{
     file_commands,
+    research_browser_commands,
     tool_commands,
 };
 

@@ -3,7 +3,7 @@
 namespace vesk_app_lib::user_browse {
 namespace {
 
-using Answers = vesk_core::Channel<Answer>;
+using Answers = Channel<Answer>;
 
 // Only the first answer gets through.
 bool deliver(const std::shared_ptr<Answers>& answers, Answer answer) {

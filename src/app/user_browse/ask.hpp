@@ -1,6 +1,7 @@
 // The agent's wait for the user to do something in its window. A window has at most one.
 #pragma once
 
+#include "app/core.hpp"
 #include "support/channel.hpp"
 #include "support/guarded.hpp"
 
@@ -22,7 +23,7 @@ public:
     bool answer(Answer answer);
 
 private:
-    vesk_core::Guarded<std::shared_ptr<vesk_core::Channel<Answer>>> current_;
+    Guarded<std::shared_ptr<Channel<Answer>>> current_;
 };
 
 } // namespace vesk_app_lib::user_browse

@@ -2,6 +2,7 @@
 // server and in which the user can be asked to step in. A token that lasts for one run ties the two together.
 #pragma once
 
+#include "app/core.hpp"
 #include "browse/server.hpp"
 #include "model/paths.hpp"
 #include "store/db.hpp"
@@ -10,8 +11,6 @@
 #include <map>
 
 namespace vesk_app_lib::user_browse {
-
-using namespace vesk_core;
 
 struct Run;
 

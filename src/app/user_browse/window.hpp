@@ -1,6 +1,7 @@
 // A research run's window, and what the main window is told about it.
 #pragma once
 
+#include "app/core.hpp"
 #include "app/user_browse/ask.hpp"
 #include "shell/window.hpp"
 #include "support/sqlite.hpp"
@@ -8,8 +9,6 @@
 #include <atomic>
 
 namespace vesk_app_lib::user_browse {
-
-using namespace vesk_core;
 
 inline constexpr const char* window_title = "Research browser (Vesk)";
 
