@@ -76,14 +76,12 @@ Result<std::optional<fs::path>> paste_clipboard_image(AppState& state, const std
 } // namespace
 
 CommandRows file_commands() {
-    auto key = arg<std::string>("key");
-    auto thread = arg<OptionalId>("thread");
     return {
-        sync("add_files", add_files, key, arg<PathList>("paths"), thread, project_arg),
-        task("attach_files", attach_files, key, thread, project_arg),
+        sync("add_files", add_files, key_arg, arg<PathList>("paths"), thread_arg, project_arg),
+        task("attach_files", attach_files, key_arg, thread_arg, project_arg),
         task("pick_files", pick_files),
-        sync("open_file", open_attachment, arg<Id>("id")),
-        sync("remove_file", remove_file, arg<Id>("id"), project_arg),
+        sync("open_file", open_attachment, id_arg),
+        sync("remove_file", remove_file, id_arg, project_arg),
         sync("save_pasted", save_pasted, whole_call),
         task("paste_clipboard_image", paste_clipboard_image, arg<std::string>("name")),
     };

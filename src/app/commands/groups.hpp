@@ -6,13 +6,25 @@
 namespace vesk_app_lib {
 
 CommandRows file_commands();
+CommandRows finding_commands();
+CommandRows project_commands();
 CommandRows research_browser_commands();
+CommandRows saved_search_commands();
+CommandRows tag_and_link_commands();
 CommandRows tool_commands();
+CommandRows topic_commands();
 
+// clang-format off
 inline constexpr std::array command_groups{
     file_commands,
+    finding_commands,
+    project_commands,
     research_browser_commands,
+    saved_search_commands,
+    tag_and_link_commands,
     tool_commands,
+    topic_commands,
 };
+// clang-format on
 
 } // namespace vesk_app_lib

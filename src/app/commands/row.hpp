@@ -2,7 +2,7 @@
 //
 //     Result<Research> delete_link(AppState& state, Id id, OptionalId project);
 //
-//     sync("delete_link", delete_link, arg<Id>("id"), project_arg),
+//     sync("delete_link", delete_link, id_arg, project_arg),
 //
 // A handler takes the state, then the arguments in the row's order, and last, if it may wait, a stop token
 // that fires when the application quits. It returns a Result of anything that can be written as JSON (nothing
@@ -43,6 +43,10 @@ constexpr Argument<T> arg(std::string_view key) {
 
 // The project that is open in the page, which every call carries.
 inline constexpr auto project_arg = arg<OptionalId>("project");
+// The home, the record and the topic that a command is about.
+inline constexpr auto key_arg = arg<std::string>("key");
+inline constexpr auto id_arg = arg<Id>("id");
+inline constexpr auto thread_arg = arg<OptionalId>("thread");
 
 // In place of arguments: the handler takes the call itself, for its raw body and headers.
 struct WholeCall {};
