@@ -59,6 +59,20 @@ gboolean trim_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHit
     return false;
 }
 
+// WebKit heads `alert` and `prompt` with "JavaScript - " and the page's address, which tell the user nothing.
+void retitle_prompt(GtkWidget* widget, void*) {
+    if (GTK_IS_LABEL(widget) &&
+        std::string_view(gtk_label_get_text(GTK_LABEL(widget))).starts_with("JavaScript - "))
+        gtk_label_set_text(GTK_LABEL(widget), g_get_application_name());
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), retitle_prompt, nullptr);
+}
+
+gboolean on_prompt(WebKitWebView* view, WebKitScriptDialog*, void*) {
+    post([view] { retitle_prompt(GTK_WIDGET(view), nullptr); });
+    return false;
+}
+
 // The data is safe on the native side, so a page that crashed is simply loaded again; one that crashes at
 // once every time is not.
 void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason, void*) {
@@ -84,6 +98,7 @@ MainWindow::MainWindow(const Application& application, WebKitWebContext* context
     auto minimum = application.configuration.minimum_size;
     gtk_widget_set_size_request(GTK_WIDGET(window_->view()), minimum.width, minimum.height);
     connect(window_->view(), "context-menu", trim_menu);
+    connect(window_->view(), "script-dialog", on_prompt);
     connect(window_->view(), "web-process-terminated", reload_after_crash);
     window_->load(std::string(page_url));
 }

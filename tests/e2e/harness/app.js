@@ -46,7 +46,8 @@ function startRecording(events, errors) {
   addEventListener("error", (event) => errors.push(event.message));
   addEventListener("unhandledrejection", (event) => errors.push(String(event.reason)));
   window.recordedEvents = Object.fromEntries(events.map((name) => [name, []]));
-  for (const name of events) window.shell.listen(name, (payload) => window.recordedEvents[name].push(payload));
+  for (const name of events)
+    window.shell.listen(name, (payload) => window.recordedEvents[name].push(payload));
   return true;
 }
 

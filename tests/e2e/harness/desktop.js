@@ -101,7 +101,9 @@ export class Desktop {
   /** The ids of the visible windows with this title: the whole text, or a regular expression. */
   async windows(title) {
     const pattern = title instanceof RegExp ? title.source : `^${title.replace(/[^\w\s]/g, "[$&]")}$`;
-    const found = await run("xdotool", ["search", "--onlyvisible", "--name", pattern], { env: this.env });
+    // Asking for the desktop leaves out the toolkit's own windows, which the window manager never sees.
+    const search = ["search", "--all", "--onlyvisible", "--desktop", "0", "--name", pattern];
+    const found = await run("xdotool", search, { env: this.env });
     return found.stdout.split("\n").filter(Boolean);
   }
 
