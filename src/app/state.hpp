@@ -3,7 +3,10 @@
 // for the network, a child, a dialog or the user.
 #pragma once
 
+#include "agents/runtime.hpp"
+#include "app/agents/connecting.hpp"
 #include "app/core.hpp"
+#include "app/research/running.hpp"
 #include "app/user_browse/bridge.hpp"
 #include "model/paths.hpp"
 #include "store/db.hpp"
@@ -21,6 +24,10 @@ struct AppState {
     const Photos photos{paths.photos_dir()};
     // Null when it could not start; research runs then go without a browser.
     std::unique_ptr<user_browse::Bridge> bridge;
+
+    const runtime::Runtime runtime{paths};
+    Connecting connecting;
+    RunningRuns runs;
 
     std::atomic<bool> rechecking = false;
     std::atomic<bool> backing_up = false;

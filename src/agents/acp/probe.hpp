@@ -26,6 +26,8 @@ struct Probe {
     bool signed_out = false; // with no account and without this, the agent did not say
     std::vector<AuthMethod> auth_methods;
     OptionalText error;
+
+    bool operator==(const Probe&) const = default;
 };
 
 struct ProbeLimits {

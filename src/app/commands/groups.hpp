@@ -5,6 +5,8 @@
 
 namespace vesk_app_lib {
 
+CommandRows agent_commands();
+CommandRows research_run_commands();
 CommandRows file_commands();
 CommandRows finding_commands();
 CommandRows project_commands();
@@ -16,6 +18,8 @@ CommandRows topic_commands();
 
 // clang-format off
 inline constexpr std::array command_groups{
+    agent_commands,
+    research_run_commands,
     file_commands,
     finding_commands,
     project_commands,

@@ -90,6 +90,11 @@ export class App {
   /** Quits, runs `meanwhile` if it is given, and starts again with the same folders. */
   async restart(meanwhile) {
     await this.quit();
+    await this.startAgain(meanwhile);
+  }
+
+  /** The same, for a program that has ended already. */
+  async startAgain(meanwhile) {
     await this.#session.driver.stop();
     await meanwhile?.();
     await this.start();
