@@ -5,10 +5,12 @@
 
 #include "agents/runtime.hpp"
 #include "app/agents/connecting.hpp"
+#include "app/browser.hpp"
 #include "app/core.hpp"
 #include "app/research/running.hpp"
 #include "app/user_browse/bridge.hpp"
 #include "model/paths.hpp"
+#include "sources/listing_source.hpp"
 #include "store/db.hpp"
 #include "store/photos.hpp"
 #include "support/guarded.hpp"
@@ -22,6 +24,9 @@ struct AppState {
     const Paths paths;
     Guarded<Db> db;
     const Photos photos{paths.photos_dir()};
+    const std::shared_ptr<sources::PageLoader> browser = std::make_shared<AppBrowser>();
+    // Replaced whole, never edited: work on a copy.
+    Guarded<sources::SourceList> sources;
     // Null when it could not start; research runs then go without a browser.
     std::unique_ptr<user_browse::Bridge> bridge;
 

@@ -13,6 +13,7 @@ CommandRows project_commands();
 CommandRows research_browser_commands();
 CommandRows saved_search_commands();
 CommandRows tag_and_link_commands();
+CommandRows source_commands();
 CommandRows tool_commands();
 CommandRows topic_commands();
 
@@ -26,6 +27,7 @@ inline constexpr std::array command_groups{
     research_browser_commands,
     saved_search_commands,
     tag_and_link_commands,
+    source_commands,
     tool_commands,
     topic_commands,
 };

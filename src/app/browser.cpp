@@ -1,0 +1,105 @@
+#include "app/browser.hpp"
+
+#include "shell/window.hpp"
+
+namespace vesk_app_lib {
+namespace {
+
+using shell::LoadNotice;
+using shell::Window;
+
+constexpr std::string_view reader_label = "listing-site-reader";
+constexpr std::string_view visit_label = "listing-site-visit";
+constexpr Duration between_looks{250};
+constexpr const char* has_arrived =
+    "location.protocol.startsWith('http') && document.readyState !== 'loading'";
+
+// The last three are what the frames of sign-in forms and checks are made of.
+bool is_of_the_web(std::string_view scheme, std::string_view) {
+    return is_one_of(scheme, word_list("http", "https", "about", "blob", "data"));
+}
+
+// Only the page's own text is needed, so a picture or an advertisement that never comes is not waited for.
+Result<> wait_for_text(const Window& window, Channel<LoadNotice>& notices, const std::stop_token& stop) {
+    OptionalText error;
+    while (!stop.stop_requested()) {
+        if (auto notice = notices.receive(TimeLimit(between_looks, stop).token())) {
+            // A page that sends the window on to another fails its own load, and the next starts at once.
+            error = notice->error;
+            if (notice->phase == LoadNotice::Phase::finished && !error)
+                return {};
+        } else if (error) {
+            return Failure(*error);
+        } else if (window.evaluate(has_arrived, stop).value_or(Json()) == true) {
+            return {};
+        }
+    }
+    return stopped();
+}
+
+Result<sources::LoadedPage> read(const Window& window, Channel<LoadNotice>& notices,
+                                 const std::stop_token& stop) {
+    TRY(wait_for_text(window, notices, stop));
+    auto document = TRY(window.document(stop));
+    return sources::LoadedPage{std::move(document.url), document.status, std::move(document.body)};
+}
+
+} // namespace
+
+// Each page gets a window of its own, so that none of the site's scripts runs on between searches.
+Result<sources::LoadedPage> AppBrowser::fetch(const std::string& url, const std::stop_token& stop) {
+    auto notices = std::make_shared<Channel<LoadNotice>>();
+    shell::WindowOptions options{
+        .label = std::string(reader_label),
+        .url = url,
+        .appearance = shell::Appearance::hidden,
+        .may_navigate = is_of_the_web,
+        .on_load = [notices](const LoadNotice& notice) { notices->send(notice); },
+    };
+    auto window = TRY(Window::open(std::move(options), stop));
+    auto page = read(window, *notices, stop);
+    window.destroy();
+    return page;
+}
+
+Result<> AppBrowser::open_for_user(const std::string& url, const std::stop_token& stop) {
+    shell::WindowOptions options{
+        .label = std::string(visit_label),
+        .url = url,
+        .title = "Redfin · close this window when you are done",
+        .may_navigate = is_of_the_web,
+    };
+    auto shown = Window::find(visit_label);
+    auto window = shown ? *shown : TRY(Window::open(std::move(options), stop));
+    window.present();
+
+    Channel<bool> closed;
+    std::stop_callback on_closed(window.closed(), [&] { closed.send(true); });
+    if (closed.receive(stop))
+        return {};
+    window.destroy();
+    return stopped();
+}
+
+Result<std::vector<std::string>> AppBrowser::cookie_names(const std::string& url,
+                                                          const std::stop_token& stop) {
+    // All windows share one jar, so asking needs no visit to the site.
+    auto window = Window::find(shell::main_label);
+    if (!window)
+        return stopped();
+    std::vector<std::string> names;
+    for (auto& cookie : TRY(window->cookies(url, stop)))
+        if (!cookie.value.empty())
+            names.push_back(std::move(cookie.name));
+    return names;
+}
+
+std::string AppBrowser::description() const {
+    return "in a hidden browser window";
+}
+
+std::string AppBrowser::refusal_advice() const {
+    return "In Settings, choose Set up… beside Redfin and then Open Redfin…, pass the check, and try again.";
+}
+
+} // namespace vesk_app_lib
