@@ -38,6 +38,8 @@ Result<Db> Db::open(const fs::path& file) {
 
 Result<Db> Db::init(Sql sql) {
     TRY(use_write_ahead_log(sql));
+    // In KiB. The page reads a whole project whenever it gets the focus; a thousand homes fit in this.
+    TRY(sql.script("PRAGMA cache_size = -16384"));
     TRY(bring_up_to_date(sql));
     return Db(std::move(sql));
 }

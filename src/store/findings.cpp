@@ -80,8 +80,11 @@ Result<> findings::init(Sql& sql) {
 
 Result<std::vector<Finding>> Db::findings(Text key) {
     auto all = TRY(sql_.all<Finding>("SELECT * FROM findings WHERE key = ?1 ORDER BY created_at, id", key));
+    auto revised = TRY(sql_.all<Id>(
+        "SELECT finding_id FROM findings JOIN finding_history ON finding_id = id WHERE key = ?1", key));
     for (auto& finding : all)
-        TRY(read_history(sql_, finding));
+        if (std::ranges::count(revised, finding.id) > 0)
+            TRY(read_history(sql_, finding));
     return all;
 }
 

@@ -101,6 +101,22 @@ void write_record(std::string& out, const R& record) {
     close_list(out, '}');
 }
 
+template <class List>
+void write_list(std::string& out, const List& list) {
+    constexpr std::size_t sample = 32, most_reserved = 64 << 20;
+    std::size_t start = out.size(), written = 0;
+    out += '[';
+    for (const auto& item : list) {
+        write_json(out, item);
+        out += ',';
+        // Growing step by step to many megabytes would cost more than all the writing.
+        if (++written == sample)
+            out.reserve(start +
+                        std::min((out.size() - start) / sample * std::size(list) * 3 / 2, most_reserved));
+    }
+    close_list(out, ']');
+}
+
 template <class T>
 void write_json(std::string& out, const T& value) {
     if constexpr (JsonValue<T>) {
@@ -133,12 +149,7 @@ void write_json(std::string& out, const T& value) {
         }
         close_list(out, '}');
     } else {
-        out += '[';
-        for (const auto& item : value) {
-            write_json(out, item);
-            out += ',';
-        }
-        close_list(out, ']');
+        write_list(out, value);
     }
 }
 
