@@ -1,5 +1,6 @@
 #include "app/configuration.hpp"
 
+#include "app/build_settings.hpp"
 #include "embedded/page.hpp"
 #include "embedded/resources.hpp"
 
@@ -10,7 +11,7 @@ shell::Configuration configuration() {
     return {
         .identifier = "dev.morvik.vesk",
         .product_name = "Vesk",
-        .version = VESK_VERSION,
+        .version = build_settings.version,
         .size = {1320, 840},
         .minimum_size = {360, 400},
         .icon = embedded::resources::icons_icon_png(),

@@ -36,6 +36,8 @@ struct AppState {
 
     std::atomic<bool> rechecking = false;
     std::atomic<bool> backing_up = false;
+    // Exports and imports wait their turn here. The one lock under which another, that of `db`, is taken.
+    std::mutex transferring;
 
     // Whatever goes on in the background; stopped when the application quits. It stands last, so that every
     // task has ended before another member does.

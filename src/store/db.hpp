@@ -167,9 +167,10 @@ public:
     Result<Research> remove_file(const Paths& paths, Id id, Seconds now);
 
     // markdown.cpp
-    Result<std::string> export_markdown_with(Text key, const MarkdownView& view);
-    Result<std::string> export_summary(Text key, OptionalId project,
-                                       const std::function<std::string(const std::string&)>& source_name);
+    using SourceName = std::function<std::string(const std::string&)>;
+    Result<std::string> export_markdown_with(Text key, const MarkdownView& view,
+                                             const SourceName& source_name = std::identity());
+    Result<std::string> export_summary(Text key, OptionalId project, const SourceName& source_name);
     Result<std::string> export_topic(Id id);
     Result<std::string> thread_markdown(Id id);
     Result<std::string> project_brief(Id project, Reports reports);

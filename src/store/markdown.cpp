@@ -6,10 +6,11 @@
 
 namespace vesk_core {
 
-Result<std::string> Db::export_markdown_with(Text key, const MarkdownView& view) {
+Result<std::string> Db::export_markdown_with(Text key, const MarkdownView& view,
+                                             const SourceName& source_name) {
     auto record = TRY(research_for(key, view.project));
     auto listings = TRY(snapshots(key));
-    return research::markdown(key, record, listings, view, std::identity());
+    return research::markdown(key, record, listings, view, source_name);
 }
 
 Result<std::string> Db::export_summary(Text key, OptionalId project, const SourceName& source_name) {

@@ -1,27 +1,14 @@
-#include "support/tasks.hpp"
+#include "harness/unprivileged.hpp"
 #include "transfer/computer.hpp"
 
-#include <sys/fsuid.h>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include <csignal>
+#include <future>
 
 namespace vesk_core::transfer {
 namespace {
-
-// Permissions do not bind root, so this thread acts as another user, to whom the folder is handed.
-class Unprivileged {
-public:
-    explicit Unprivileged(const fs::path& folder) {
-        if (geteuid() != 0)
-            return;
-        constexpr uid_t nobody = 65534;
-        EXPECT_EQ(lchown(folder.c_str(), nobody, nobody), 0);
-        for (const auto& entry : fs::recursive_directory_iterator(folder))
-            EXPECT_EQ(lchown(entry.path().c_str(), nobody, nobody), 0);
-        setfsuid(nobody);
-    }
-    ~Unprivileged() { setfsuid(geteuid()); }
-};
 
 class Export : public testing::Test, public Computer {
 protected:
@@ -107,19 +94,37 @@ TEST_F(Export, FailsRatherThanLeaveSomethingOut) {
                 StartsWith("could not write " + (folder / "none/a.partial: ").native()));
 }
 
-TEST_F(Export, GoesOnWhileFilesVanishAndShrink) {
+TEST_F(Export, LetsWorkGoOnWhileItAddsTheFiles) {
     auto home = paths.research_dir("home");
-    folder.write(home / "a", noise(2'000'000));
-    std::jthread agent([&](const std::stop_token& stop) {
-        while (sleep_for(1ms, stop)) {
-            ignore(write_file(home / "sub/b", "b"));
-            ignore(remove_path(home / "sub"));
-            fs::resize_file(home / "a", fs::file_size(home / "a") > 10 ? 10 : 2'000'000);
-            sleep_for(20ms, stop);
-        }
-    });
-    for (int round = 0; round < 10; ++round)
-        EXPECT_GE(must(write("out.vesk")).working_files, 1);
+    auto vanishing = folder.write(home / "b", "b");
+    // Opening a leased file waits until its holder, who is told by a signal, lets go.
+    std::signal(SIGIO, SIG_IGN);
+    auto lease = must(open_file(folder.write(home / "a", "a"), O_RDONLY));
+    ASSERT_EQ(fcntl(lease.get(), F_SETLEASE, F_WRLCK), 0);
+    auto exported = std::async(std::launch::async, [&] { return write("out.vesk"); });
+    ASSERT_TRUE(eventually([&] { return fcntl(lease.get(), F_GETLEASE) != F_WRLCK; }));
+
+    must(db.lock()->add_post("home", std::nullopt, "Meanwhile", "you", today));
+    fs::remove(vanishing);
+    lease.close();
+    auto summary = must(exported.get());
+    EXPECT_EQ(summary.working_files, 1);
+    EXPECT_EQ(summary.notes, 0);
+}
+
+TEST_F(Export, TakesAFileThatShrinksAsItThenIs) {
+    auto file = folder.write(paths.research_dir("home") / "a", "head");
+    fs::resize_file(file, 50'000'000);
+    auto exported = std::async(std::launch::async, [&] { return write("out.vesk"); });
+    // Its row is laid out at the full size before the first byte is read.
+    ASSERT_TRUE(eventually([&] {
+        std::error_code not_yet;
+        return path_exists(folder / "out.vesk") ||
+               (fs::file_size(folder / "out.partial", not_yet) > 1'000'000 && !not_yet);
+    }));
+    fs::resize_file(file, 2);
+    EXPECT_THAT(sqlite3_tool(must(exported.get()).path, "SELECT length(data) FROM bundle_files"),
+                testing::AnyOf("2\n", "50000000\n"));
 }
 
 TEST_F(Export, StopsWhenAsked) {

@@ -4,6 +4,7 @@
 #include "sources/links.hpp"
 #include "sources/requests.hpp"
 #include "sources/search.hpp"
+#include "support/turn.hpp"
 
 namespace vesk_app_lib {
 namespace {
@@ -92,13 +93,12 @@ Result<std::string> add_from_link(AppState& state, std::string url, std::optiona
 }
 
 Result<links::Rechecked> recheck_tracked(AppState& state, bool all, const std::stop_token& stop) {
-    if (state.rechecking.exchange(true))
+    Turn turn(state.rechecking);
+    if (!turn)
         return fail("already checking tracked homes");
     auto scope = all ? links::Scope::all : links::Scope::stale;
     auto progress = [](links::Progress step) { shell::emit("recheck-progress", step); };
-    auto result = links::recheck(state.db, state.sources.copy(), scope, unix_now(), progress, stop);
-    state.rechecking = false;
-    return result;
+    return links::recheck(state.db, state.sources.copy(), scope, unix_now(), progress, stop);
 }
 
 } // namespace

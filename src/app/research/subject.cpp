@@ -1,5 +1,6 @@
 #include "app/research/subject.hpp"
 
+#include "app/markdown.hpp"
 #include "documents/file_list.hpp"
 #include "documents/home_markdown.hpp"
 
@@ -58,7 +59,7 @@ Result<std::string> document_of(AppState& state, const ResearchRequest& request,
         MarkdownView view{.project = request.project, .short_reports = subject.kind != RunKind::research};
         if (subject.kind == RunKind::reply)
             view.reply_thread = subject.topic.id;
-        parts.push_back(TRY(state.db.lock()->export_markdown_with(request.key, view)));
+        parts.push_back(TRY(markdown_with(state, request.key, view)));
     }
     if (request.project)
         parts.push_back(TRY(state.db.lock()->project_brief(*request.project, Reports::summaries)));
