@@ -19,29 +19,32 @@ bool is_of_the_web(std::string_view scheme, std::string_view) {
     return is_one_of(scheme, word_list("http", "https", "about", "blob", "data"));
 }
 
-// Only the page's own text is needed, so a picture or an advertisement that never comes is not waited for.
-Result<> wait_for_text(const Window& window, Channel<LoadNotice>& notices, const std::stop_token& stop) {
-    OptionalText error;
-    while (!stop.stop_requested()) {
-        if (auto notice = notices.receive(TimeLimit(between_looks, stop).token())) {
-            // A page that sends the window on to another fails its own load, and the next starts at once.
-            error = notice->error;
-            if (notice->phase == LoadNotice::Phase::finished && !error)
-                return {};
-        } else if (error) {
-            return Failure(*error);
-        } else if (window.evaluate(has_arrived, stop).value_or(Json()) == true) {
-            return {};
-        }
-    }
-    return stopped();
+// None between two pages, and for the one that WebKit itself shows after a failed load.
+std::optional<sources::LoadedPage> page_in(const Window& window, const std::stop_token& stop) {
+    auto document = window.document(stop);
+    if (!document || document->status == 0)
+        return std::nullopt;
+    return sources::LoadedPage{std::move(document->url), document->status, std::move(document->body)};
 }
 
-Result<sources::LoadedPage> read(const Window& window, Channel<LoadNotice>& notices,
-                                 const std::stop_token& stop) {
-    TRY(wait_for_text(window, notices, stop));
-    auto document = TRY(window.document(stop));
-    return sources::LoadedPage{std::move(document.url), document.status, std::move(document.body)};
+// Only the page's own text is needed, so a picture or an advertisement that never comes is not waited for.
+Result<sources::LoadedPage> wait_for_page(const Window& window, Channel<LoadNotice>& notices,
+                                          const std::stop_token& stop) {
+    LoadNotice latest;
+    std::string error = "no page was loaded";
+    while (!stop.stop_requested()) {
+        auto notice = notices.receive(TimeLimit(between_looks, stop).token());
+        latest = notice.value_or(latest);
+        error = latest.error.value_or(error);
+        bool finished = latest.phase == LoadNotice::Phase::finished;
+        bool arrived = finished ? !latest.error : window.evaluate(has_arrived, stop).value_or(Json()) == true;
+        if (auto page = arrived ? page_in(window, stop) : std::nullopt)
+            return std::move(*page);
+        // Not at once: a page that sends the window on to another ends its own load first.
+        if (finished && !notice)
+            return Failure(error);
+    }
+    return stopped();
 }
 
 } // namespace
@@ -57,7 +60,7 @@ Result<sources::LoadedPage> AppBrowser::fetch(const std::string& url, const std:
         .on_load = [notices](const LoadNotice& notice) { notices->send(notice); },
     };
     auto window = TRY(Window::open(std::move(options), stop));
-    auto page = read(window, *notices, stop);
+    auto page = wait_for_page(window, *notices, stop);
     window.destroy();
     return page;
 }
