@@ -1,7 +1,7 @@
 // The side column of a home's Overview: its sources, the facts they reported, and its history.
 
 import { state, within } from "../core/state.js";
-import { actionButton } from "../research/controls.js";
+import { actionButton, card } from "../research/controls.js";
 import { day, money, num, words } from "../text/format.js";
 import { html } from "../text/html.js";
 
@@ -23,10 +23,6 @@ const NUMBER_FORMATS = new Map([
 
 export const isRecord = (value) => typeof value === "object" && value !== null && !Array.isArray(value);
 export const plainValue = (value) => (typeof value === "object" ? JSON.stringify(value) : String(value));
-
-export function card(name, title, content) {
-  return html`<section id="sec-${name}" class="card"><h3 class="section-title">${title}</h3>${content}</section>`;
-}
 
 export function definitions(entries) {
   return html`<dl class="facts">${entries.map(([name, text]) => html`<dt>${name}</dt><dd>${text}</dd>`)}</dl>`;

@@ -5,13 +5,13 @@ import { refusedRun } from "../agents/run-view.js";
 import { photoSrc } from "../core/shell.js";
 import { authorName, state } from "../core/state.js";
 import { composer } from "../research/composer.js";
-import { errorBox, runningDot, topicLink, unreadMark } from "../research/controls.js";
+import { card, errorBox, runningDot, topicLink, unreadMark } from "../research/controls.js";
 import { findingsPanel } from "../research/findings.js";
 import { itemsPanel } from "../research/open-items.js";
 import { inTopic, isResearched, researchOf, threadsOf, topicById } from "../research/record.js";
 import { day, homeAddress, oneLine, shorten } from "../text/format.js";
 import { html } from "../text/html.js";
-import { card, definitions, isRecord, plainValue } from "./facts.js";
+import { definitions, isRecord, plainValue } from "./facts.js";
 
 const SNIPPET_LENGTH = 160;
 

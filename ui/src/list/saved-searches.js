@@ -16,7 +16,7 @@ import { readQuery, writeQuery } from "./search-form.js";
 
 function savedItem({ id, name, query, changes }) {
   const count = html`<span class="changes" title="${counted(changes, "change")} since last marked seen">${changes}</span>`;
-  return html`<li class="${id === state.watch?.id && "active"}">
+  return html`<li class="side-item ${id === state.watch?.id && "active"}">
     <button type="button" class="saved-search" data-id="${id}" title="${JSON.stringify(query)}">
       <span class="nav-name">${name}</span>${changes > 0 && count}
     </button>

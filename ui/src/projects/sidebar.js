@@ -12,7 +12,7 @@ const SIDE_LABELS = { buying: "buying", selling: "selling", both: "buying & sell
 export const NONE_YET = html`<li class="muted">None yet</li>`;
 
 function projectItem({ id, name, side, homes, changes }) {
-  return html`<li class="${id === state.project && "active"}">
+  return html`<li class="side-item ${id === state.project && "active"}">
     <button type="button" class="project-link" data-project="${id}" title="${name}: ${SIDE_LABELS[side]}">
       <span class="project-name">${name}</span>
       <span class="project-meta">${counted(homes, "home")}${changes > 0 && html` · <b>${changes} new</b>`}</span>

@@ -35,6 +35,7 @@ export async function researchAction(action, element) {
   const context = { ...element.dataset, ...placeOf(element), id: Number(element.dataset.id) };
   const asksFirst = context.confirm !== undefined && context.confirm !== state.confirming;
   state.confirming = asksFirst ? context.confirm : null;
+  state.researchError = null;
   render();
   const signature = JSON.stringify([action, context]);
   if (asksFirst || underway.has(signature)) return;

@@ -58,6 +58,10 @@ export function fieldControl(field) {
 // Once the next redraw has drawn it.
 export const focusField = (field) => render(() => fieldControl(field)?.focus());
 
+export function card(name, title, content) {
+  return html`<section id="sec-${name}" class="card"><h3 class="section-title">${title}</h3>${content}</section>`;
+}
+
 export function errorBox(key) {
   const error = state.researchError;
   return error?.key === key && html`<p class="research-error r-error" role="alert">${error.message}</p>`;

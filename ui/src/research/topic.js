@@ -11,6 +11,7 @@ import { html } from "../text/html.js";
 import { composer } from "./composer.js";
 import {
   actionLink,
+  card,
   confirmButton,
   copyLabel,
   errorBox,
@@ -28,20 +29,23 @@ import { firstPostOf } from "./starting-points.js";
 const FILES_SHOWN = 6;
 const SEEN_AFTER_MS = 600;
 
-const beingMarkedSeen = new Set();
+// The newest post of each topic when it was marked seen. One that a wrong clock dated in the future stays
+// unread, and would otherwise have its topic marked again after every redraw.
+const markedSeen = new Set();
 
 export function markSeenSoon(key, topic) {
-  const { id } = topic;
   const { project } = state;
-  if (!isUnread(researchOf(key), topic) || beingMarkedSeen.has(id)) return;
-  beingMarkedSeen.add(id);
+  const newest = within(
+    topic.id,
+    Math.max(...inTopic(researchOf(key).notes, topic).map((post) => post.created_at)),
+  );
+  if (!isUnread(researchOf(key), topic) || markedSeen.has(newest)) return;
+  markedSeen.add(newest);
   setTimeout(async () => {
-    const research = await invokeQuietly("mark_thread_seen", { id, project });
-    beingMarkedSeen.delete(id);
-    // A post dated in the future stays unread; redrawing would mark it again, for ever.
-    if (!research || project !== state.project) return;
-    state.research.set(key, research);
-    if (!isUnread(research, research.threads.find((thread) => thread.id === id) ?? topic)) render();
+    const research = await invokeQuietly("mark_thread_seen", { id: topic.id, project });
+    if (!research) return markedSeen.delete(newest);
+    if (project === state.project) state.research.set(key, research);
+    render();
   }, SEEN_AFTER_MS);
 }
 
@@ -85,11 +89,7 @@ function topicHead(key, { id, name }, { posts, items, files, links }) {
     <p class="topic-counts muted">${joinPresent(summary, " · ")}</p>`;
 }
 
-function section(name, title, count, content) {
-  return html`<section id="sec-${name}" class="card">
-    <h3 class="section-title">${title} <span class="nav-count">${count}</span></h3>${content}
-  </section>`;
-}
+const withCount = (title, count) => html`${title} <span class="nav-count">${count}</span>`;
 
 function filesSection(key, topic, { files, links }) {
   const entries = [...files.filter((file) => file.note_id == null).map(fileEntry), ...links.map(linkEntry)];
@@ -99,7 +99,7 @@ function filesSection(key, topic, { files, links }) {
   const toggle = actionLink("toggle-topic-files", showAll ? "Show fewer" : `Show all ${entries.length}`);
   const content = html`<ul class="topic-files">${shown.map((entry) => html`<li class="kept">${entry}</li>`)}</ul>
     ${entries.length > FILES_SHOWN && html`<div class="panel-links">${toggle}</div>`}`;
-  return section("files", "Files & links", entries.length, content);
+  return card("files", withCount("Files & links", entries.length), content);
 }
 
 function endedRun(run) {
@@ -144,7 +144,7 @@ export function topicTab(key, topic) {
   return html`<div class="tab-topic research" data-key="${key}" data-thread="${topic.id}">
     ${state.renaming === topic.id ? renameForm(key, topic) : topicHead(key, topic, contents)}
     ${isResearchTopic && composer(key)}
-    ${contents.items.length > 0 && section("items", "Open items", open, itemsPanel(key, topic))}
+    ${contents.items.length > 0 && card("items", withCount("Open items", open), itemsPanel(key, topic))}
     ${filesSection(key, topic, contents)}
     <section class="posts" aria-label="Posts">${entries.length > 0 ? entries : !start && html`<p class="muted">No posts yet.</p>`}</section>
     ${start}${!isResearchTopic && replyProgress(key, topic)}
