@@ -1,0 +1,57 @@
+// What the page's tests do again and again.
+
+import assert from "node:assert/strict";
+import { eventually } from "../harness/index.js";
+
+/** Waits until the shown elements read, in order, as these texts or patterns do. */
+export function shows(app, selector, ...expected) {
+  return eventually(async () => {
+    const texts = (await app.texts(selector)).map((text) => text.replace(/\s+/g, " ").trim());
+    const matched = texts.map((text, index) => (expected[index]?.test?.(text) ? expected[index] : text));
+    assert.deepEqual(matched, expected);
+    return true;
+  }, selector);
+}
+
+export function holds(app, selector, value) {
+  return app.waitFor((selector, value) => document.querySelector(selector)?.value === value, selector, value);
+}
+
+export function isFocused(app, selector) {
+  return app.waitFor((selector) => document.activeElement.matches(selector), selector);
+}
+
+export function isLoaded(app, selector) {
+  return app.waitFor((selector) => document.querySelector(selector)?.naturalWidth > 0, selector);
+}
+
+export const act = (app, action, text) => app.click(`[data-act="${action}"]`, text);
+export const field = (name) => `[data-field^="${name}"]`;
+
+export async function enter(app, selector, text) {
+  await app.fill(selector, text);
+  await app.press("Enter");
+}
+
+export async function createProject(app, name) {
+  await app.click("#new-project");
+  await enter(app, "#project-form [name=name]", name);
+  await shows(app, "#crumb", `/ ${name}`);
+}
+
+/** From a first start to an open project. */
+export async function startProject(app, name = "Our first home") {
+  await app.click("#welcome-close");
+  await createProject(app, name);
+}
+
+export async function addByAddress(app, address) {
+  await app.click("#add-property");
+  await app.type("#add-typed [name=address]", address);
+  await enter(app, "#add-typed [name=zip]", "80439");
+  await shows(app, "#page-head h2", address);
+}
+
+export async function noScriptErrors(app) {
+  assert.deepEqual(await app.scriptErrors(), []);
+}
