@@ -20,7 +20,8 @@ const HOSTILE = [
 const market = await openMarket();
 
 function hostileListing(text, index) {
-  const names = "address unit city state zip parcel_id mls_id title property_type status broker url photo_url";
+  const names =
+    "address unit city state zip parcel_id mls_id title property_type status broker url photo_url";
   const details = { [text]: text, list: [text], nested: { [text]: { text } }, remarks: text };
   Object.assign(details, { highlights: { [text]: text }, price_history: [`${text} ${text}`] });
   const fields = Object.fromEntries(names.split(" ").map((name) => [name, text]));
@@ -40,7 +41,12 @@ const AGENT_SCRIPT = {
     agent.say(TEXT);
     const option = { optionId: TEXT, name: TEXT, kind: TEXT };
     await agent.permission({ title: TEXT, kind: "execute", rawInput: { command: TEXT } }, [option]);
-    agent.say(["\n#", "\n-", "\n>", "\n|", "\n```\n", "\n```\n"].map((mark) => `${mark} ${TEXT}`).join("").repeat(25));
+    agent.say(
+      ["\n#", "\n-", "\n>", "\n|", "\n```\n", "\n```\n"]
+        .map((mark) => `${mark} ${TEXT}`)
+        .join("")
+        .repeat(25),
+    );
   },
 };
 
@@ -97,7 +103,12 @@ e2e("hostile texts", { prepare }, async ({ app, desktop, step }) => {
       const { threads } = await app.invoke("create_thread", { key, name: text, kind: text });
       const names = ["png", "pdf"].map((extension) => `${text.replaceAll("/", "")}.${extension}`);
       const paths = names.map((name) => desktop.write(name, PICTURE));
-      await app.invoke("add_post", { key, thread: threads.find(({ name }) => name === text).id, body: text, paths });
+      await app.invoke("add_post", {
+        key,
+        thread: threads.find(({ name }) => name === text).id,
+        body: text,
+        paths,
+      });
       await app.fill(field("tag"), text);
       await app.press("Enter");
       await app.click(".nav-topic", text);

@@ -3,11 +3,25 @@
 import assert from "node:assert/strict";
 import { e2e, eventually } from "./harness/index.js";
 import { listing, openMarket } from "./page/market.js";
-import { act, addByAddress, createProject, enter, isFocused, isLoaded, noScriptErrors, shows } from "./page/steps.js";
+import {
+  act,
+  addByAddress,
+  createProject,
+  enter,
+  isFocused,
+  isLoaded,
+  noScriptErrors,
+  shows,
+} from "./page/steps.js";
 
 const market = await openMarket();
 const place = { latitude: 39.63, longitude: -105.31, photo_url: `${market.address}/photo/alder.png` };
-const alder = listing("12 Alder Row", { price: 500_000, beds: 3, url: "https://example.com/alder", ...place });
+const alder = listing("12 Alder Row", {
+  price: 500_000,
+  beds: 3,
+  url: "https://example.com/alder",
+  ...place,
+});
 const birch = listing("7 Birch Ln", { price: 420_000, beds: 4, broker: "Front Range" });
 const cedar = listing("3 Cedar Ct", { price: 610_000, beds: 2 });
 market.replies.mls = { listings: [alder, birch], warnings: ["only the first page was read"] };
@@ -128,7 +142,11 @@ e2e("finding homes", { files: { "sources.json": { sources } } }, async ({ app, d
 
     market.siteHome.price = 375_000;
     await app.click("#recheck");
-    await shows(app, "#track-status", /^Checked 1 home\. 1 changed: 40 Elm St.*\$390,000 → \$375,000 3 have no link/);
+    await shows(
+      app,
+      "#track-status",
+      /^Checked 1 home\. 1 changed: 40 Elm St.*\$390,000 → \$375,000 3 have no link/,
+    );
     await shows(app, "#tracked-count, #rows .down", "4 · 1 changed", "↓ $15,000");
   });
 

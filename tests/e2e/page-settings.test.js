@@ -85,7 +85,11 @@ e2e("Settings", { prepare }, async ({ app, desktop, step }) => {
       await other.click("#import-data");
       await other.desktop.choose("Import Vesk data", bundle);
       await other.reload(() => other.desktop.accept("Import Vesk data?"));
-      await shows(other, "#data-status", /^Added 1 tracked home, 0 findings, .* A backup of what was here before/);
+      await shows(
+        other,
+        "#data-status",
+        /^Added 1 tracked home, 0 findings, .* A backup of what was here before/,
+      );
       await other.click("#welcome-close");
       await shows(other, ".listing-title", "12 Alder Row");
     } finally {

@@ -29,6 +29,8 @@ export class Desktop {
   /** The user's home folder, and VESK_HOME. */
   home = join(this.folder, "user");
   data = join(this.folder, "vesk");
+  /** The screen's pixels as they are right now, in the format of xwd. */
+  screenFile = join(this.folder, "Xvfb_screen0");
   env = {
     PATH: process.env.PATH,
     LANG: "C.UTF-8",
@@ -239,14 +241,8 @@ export class Desktop {
   }
 
   async #startDisplay() {
-    const server = await this.startAndWait("Xvfb", [
-      "-displayfd",
-      "1",
-      "-screen",
-      "0",
-      "1600x1100x24",
-      "-noreset",
-    ]);
+    const screen = ["-screen", "0", "1600x1100x24", "-fbdir", this.folder];
+    const server = await this.startAndWait("Xvfb", ["-displayfd", "1", "-noreset", ...screen]);
     this.env.DISPLAY = `:${server.stdout.trim()}`;
     await this.startAndWait("openbox", ["--sm-disable", "--startup", "echo ready"]);
   }

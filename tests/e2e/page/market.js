@@ -6,7 +6,15 @@ import { createServer } from "node:http";
 export const PICTURE = readFileSync(new URL("../../../resources/icons/icon.png", import.meta.url));
 
 export function listing(address, fields = {}) {
-  return { id: address, address, city: "Evergreen", state: "CO", zip: "80439", status: "for_sale", ...fields };
+  return {
+    id: address,
+    address,
+    city: "Evergreen",
+    state: "CO",
+    zip: "80439",
+    status: "for_sale",
+    ...fields,
+  };
 }
 
 function sitePage({ address, city, state, zip, price }) {
