@@ -77,12 +77,13 @@ e2e("finding homes", { files: { "sources.json": { sources } } }, async ({ app, d
     market.replies.mls = [alder, { ...birch, price: 400_000 }, listing("9 Dogwood Dr", { beds: 5 })];
     market.replies.county.pop();
     await app.click(".saved-search");
-    await shows(app, "#watch-summary", /^Evergreen · 1 new · 1 price drop · 1 off market since/);
+    await shows(app, "#watch-summary", "Evergreen · 1 new · 1 price drop · 1 off market");
     await app.click("#changes-only");
     await shows(app, "#rows .badge", "NEW", "↓ $20,000", "OFF MARKET");
     await shows(app, "#saved .changes, .project-meta b", "3 new", "3");
     await app.click("#mark-seen");
     await rows();
+    await shows(app, "#watch-summary", /^Evergreen · no changes since /);
     await shows(app, "#saved .changes, .project-meta b");
     await app.click("#changes-only");
   });

@@ -39,6 +39,17 @@ function shownElements(selector, text) {
   );
 }
 
+/** Runs in the page. The driver scrolls only the document, not the boxes within it that scroll. */
+async function broughtIntoView(element) {
+  if (!element) return null;
+  const { x, y, width, height } = element.getClientRects()[0];
+  if (element.contains(document.elementFromPoint(x + width / 2, y + height / 2))) return element;
+  element.scrollIntoView({ block: "center" });
+  // What the page does about the scroll may move the element once more.
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  return element;
+}
+
 /** Runs in the page. */
 function startRecording(events, errors) {
   if (!window.shell || document.readyState !== "complete") return false;
@@ -263,7 +274,7 @@ export class App {
   #withElement(selector, text, use) {
     return eventually(
       async () => {
-        const script = `return (${shownElements})(...arguments)[0] ?? null`;
+        const script = `return (${broughtIntoView})((${shownElements})(...arguments)[0])`;
         const found = await this.#session.post("execute/sync", { script, args: [selector, text ?? null] });
         if (found) await use(Object.values(found)[0]);
         return Boolean(found);
