@@ -9,13 +9,7 @@ import { act, field, noScriptErrors } from "./page/steps.js";
 
 // Each leaves an element, an attribute or a class with "pwn" in its name if it is ever taken for markup.
 // They are short enough for a tag and a topic's name.
-const HOSTILE = [
-  `"'><img pwn src=x onerror=pwn=1>`,
-  `" pwn="1' pwn='1`,
-  "</textarea></title></option><pwn>",
-  "a pwn [x](http://a/(http://b/pwn=1)",
-  "constructor",
-];
+const HOSTILE = [`"'><img pwn src=x onerror=pwn=1>`, `" pwn="1' pwn='1</textarea><pwn>`, "constructor"];
 
 const market = await openMarket();
 
@@ -41,6 +35,7 @@ const AGENT_SCRIPT = {
     agent.say(TEXT);
     const option = { optionId: TEXT, name: TEXT, kind: TEXT };
     await agent.permission({ title: TEXT, kind: "execute", rawInput: { command: TEXT } }, [option]);
+    agent.say("[x](http://a.test/(http://b.test/pwn=1)");
     agent.say(
       ["\n#", "\n-", "\n>", "\n|", "\n```\n", "\n```\n"]
         .map((mark) => `${mark} ${TEXT}`)

@@ -82,7 +82,8 @@ e2e(
       await shows(app, ".research-error", "Give the topic a name, or pick a starting point.");
       await act(app, "topic-pick", "Inspection");
       await holds(app, "#new-topic-name", "Inspection");
-      await app.fill("#new-topic-first", "The **basement** smelled damp.\n\nCall a roofer.");
+      await app.fill("#new-topic-first", "The **basement** smelled damp.");
+      await app.press("Enter", "Enter", ..."Call a roofer.");
       await act(app, "topic-pick", "Showing");
       await holds(app, "#new-topic-name", "Showing");
       await act(app, "new-topic");

@@ -3,7 +3,7 @@
 import { projectName, state } from "../core/state.js";
 import { STAGES } from "../core/vocabulary.js";
 import { homeBadges, priceCell } from "../list/badges.js";
-import { pricePerSqft } from "../list/merge.js";
+import { priceOf, pricePerSqft } from "../list/merge.js";
 import { actionButton, actionLink, confirmButton, copyLabel, textField } from "../research/controls.js";
 import { researchOf, roleOf } from "../research/record.js";
 import { homeAddress, homePlace, joinPresent, money, num, titleCase } from "../text/format.js";
@@ -91,7 +91,7 @@ export function pageHead(item) {
       <span class="badges">${homeBadges(item)}</span>
       <p class="muted">${joinPresent([homePlace(listing), titleCase(listing.property_type)], " · ")}</p>
     </div>
-    <div class="page-price">${priceCell(item)}</div>
+    <div class="page-price ${priceOf(item) === null && "muted"}">${priceCell(item)}</div>
     ${pageStats(item)}
     <div class="page-actions research" data-key="${key}">
       <div class="page-tools">${membership(key)}${copyMenu(key)}</div>
