@@ -67,6 +67,13 @@ TEST(Json, DeepNestingIsAnErrorNotAnOverflow) {
     EXPECT_THAT(error_of(parse_json(nested(100'000))), HasSubstr("nested"));
 }
 
+TEST(Json, OnlyLoneSurrogatesAreReplaced) {
+    auto text = without_lone_surrogates(R"("\ud83c\udfe0 \ud83c \uDFE0\ud83c\ud83c\udfe0 \\ud83c \ud83c")");
+    EXPECT_EQ(must(from_json_text<std::string>(text)), "🏠 \uFFFD \uFFFD\uFFFD🏠 \\ud83c \uFFFD");
+    for (std::string broken : {"\\", "\\ud8", "\\ud83c\\"})
+        EXPECT_FALSE(parse_json(without_lone_surrogates(broken)));
+}
+
 TEST(Json, WritingNeverFails) {
     EXPECT_EQ(to_json_text("\"\\\n\x01\xFF é"), "\"\\\"\\\\\\n\\u0001\uFFFD é\"");
     EXPECT_EQ(to_json_text(std::vector{std::numeric_limits<double>::infinity(), 2.0}), "[null,2.0]");

@@ -23,6 +23,17 @@ TEST(Tasks, EndingTheGroupStopsAndAwaitsEvenTasksThatTasksStarted) {
     EXPECT_EQ(ended.copy(), 2);
 }
 
+TEST(WorkQueue, RunsInOrderEvenWhatIsQueuedAtItsEnd) {
+    std::vector<int> ran;
+    {
+        WorkQueue queue(1);
+        queue.add([](const std::stop_token& stop) { sleep_for(1h, stop); });
+        for (int job : {1, 2, 3})
+            queue.add([&, job](const std::stop_token&) { ran.push_back(job); });
+    }
+    EXPECT_THAT(ran, ElementsAre(1, 2, 3));
+}
+
 TEST(Channel, DeliversInOrderWhatWasSentBeforeItClosed) {
     Channel<int> channel;
     channel.send(1);

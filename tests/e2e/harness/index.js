@@ -14,7 +14,7 @@ import { Desktop, PROGRAM } from "./desktop.js";
 
 export { descendantsOf, isRunning, run } from "./processes.js";
 export { eventually } from "./wait.js";
-export { Desktop, PROGRAM };
+export { App, Desktop, PROGRAM };
 
 /**
  * Starts a desktop and the application on it; `app.desktop.stop()` ends both. The options:

@@ -1,0 +1,179 @@
+// Attaching, pasting, opening and showing files, through the real dialogs, clipboard and schemes.
+
+import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import { existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:http";
+import { basename, dirname, join } from "node:path";
+import { e2e, eventually } from "./harness/index.js";
+
+const PICTURE = readFileSync(new URL("../../resources/icons/icon.png", import.meta.url));
+const LIMIT = 200 << 20;
+const key = "home";
+
+const names = (research) => research.files.map((file) => file.name);
+
+/** What the page gets for an address: status, content type, caching and the start of the text. */
+function fetched(app, url) {
+  return app.evaluate(async (url) => {
+    const reply = await fetch(url);
+    return [reply.status, reply.headers.get("content-type"), (await reply.text()).slice(0, 200)];
+  }, url);
+}
+
+e2e("attached files", async ({ app, desktop, step }) => {
+  const project = (await app.invoke("create_project", { name: "Move", side: "buying" })).id;
+  const survey = desktop.write("papers/Survey.PDF", "%PDF-1.4");
+  const notes = desktop.write("papers/notes", "plain words");
+  const stored = (id, name) => join(desktop.data, "files", key, String(id), name);
+
+  await step("a cancelled dialog changes nothing", async () => {
+    for (const [command, title, nothing] of [
+      ["attach_files", "Attach files to this home", null],
+      ["pick_files", "Attach to this post", []],
+    ]) {
+      const [reply] = await Promise.all([app.invoke(command, { key, project }), desktop.cancel(title)]);
+      assert.deepEqual(reply, nothing);
+    }
+    assert.deepEqual(await app.invoke("project_homes", { project }), []);
+  });
+
+  await step("picked files are named or attached, while other commands go on", async () => {
+    const picked = app.invoke("pick_files");
+    await desktop.window("Attach to this post");
+    assert.equal((await app.invoke("projects")).length, 1);
+    await desktop.choose("Attach to this post", notes);
+    assert.deepEqual(await picked, [notes]);
+
+    const attached = app.invoke("attach_files", { key, project });
+    await desktop.choose("Attach files to this home", survey);
+    assert.deepEqual(names(await attached), ["Survey.PDF"]);
+    assert.equal((await attached).projects.length, 1);
+  });
+
+  await step("adding stops at the first failure and keeps what came before", async () => {
+    const paths = [notes, desktop.home, survey];
+    assert.equal(await app.errorOf("add_files", { key, paths }), `${desktop.home} isn't a file`);
+    assert.deepEqual(names(await app.invoke("research_in", { key })), ["Survey.PDF", "notes"]);
+  });
+
+  await step("the attachment scheme serves them by id", async () => {
+    const bad = [404, "text/plain", "bad attachment URL"];
+    for (const [path, expected] of [
+      ["/1", [200, "application/pdf", "%PDF-1.4"]],
+      ["//+2?ignored", [200, "application/octet-stream", "plain words"]],
+      ["/-3", [404, "text/plain", "no file with id -3"]],
+      ...["", "/", "/-", "/1a", "/9223372036854775808"].map((path) => [path, bad]),
+    ])
+      assert.deepEqual(await fetched(app, `attachment://localhost${path}`), expected, path);
+  });
+
+  await step("files and the playbooks open in the desktop's programs", async () => {
+    await app.invoke("open_file", { id: 1 });
+    await eventually(() => desktop.opened().length === 1);
+    await app.invoke("open_playbooks");
+    await eventually(() => desktop.opened().length === 2);
+    assert.deepEqual(desktop.opened(), [stored(1, "Survey.PDF"), join(desktop.data, "playbooks")]);
+  });
+
+  await step("one that is gone from the disk is reported, and can be removed", async () => {
+    rmSync(stored(2, "notes"));
+    assert.equal(await app.errorOf("open_file", { id: 2 }), `notes is missing from ${stored(2, "notes")}`);
+    assert.deepEqual(await fetched(app, "attachment://localhost/2"), [404, "text/plain", "No such file or directory"]);
+    assert.deepEqual(names(await app.invoke("remove_file", { id: 2, project })), ["Survey.PDF"]);
+    assert.ok(!existsSync(dirname(stored(2, "notes"))));
+  });
+});
+
+e2e("pasted files", async ({ app, desktop, step }) => {
+  const paste = (headers, text = "bytes") =>
+    app.evaluate((headers, text) => window.shell.invokeRaw("save_pasted", new Blob([text]), headers), headers, text);
+
+  await step("are named by their header", async () => {
+    for (const [headers, name] of [
+      [{ "X-Name": "..%2Ftoit%20%C3%A9.png" }, "-toit é.png"],
+      [{}, "Pasted image.png"],
+      [{ "x-name": "é.png" }, "Pasted image 2.png"],
+      [{ "x-name": "%C3" }, "Pasted image 3.png"],
+    ])
+      assert.equal(await paste(headers), join(desktop.data, "pasted", name));
+    await assert.rejects(paste({ "x-name": "" }), { message: `"" isn't a usable file name` });
+    await assert.rejects(paste({ "x-name": "a" }, ""), { message: "a is empty; nothing was pasted" });
+    assert.equal(await app.errorOf("save_pasted"), "expected the pasted file's bytes");
+  });
+
+  await step("may be as large as the limit, and no larger", async () => {
+    const send = (size) =>
+      app.evaluate((size) => {
+        const words = new Uint32Array((size >> 2) + 2).map((_, index) => index);
+        // A view into a larger buffer: only its own bytes count.
+        return window.shell.invokeRaw("save_pasted", new Uint8Array(words.buffer, 4, size), { "x-name": "big" });
+      }, size);
+    const digest = (bytes) => createHash("sha1").update(bytes).digest("hex");
+    const expected = new Uint32Array(LIMIT >> 2).map((_, index) => index + 1);
+    assert.equal(digest(readFileSync(await send(LIMIT))), digest(expected));
+    await assert.rejects(send(LIMIT + 1), { message: "big is 200.0 MB; files up to 200.0 MB can be attached" });
+  });
+
+  await step("come from the real clipboard", async () => {
+    await desktop.copy("only text");
+    assert.equal(await app.invoke("paste_clipboard_image", { name: "Shot" }), null);
+
+    await desktop.copy(PICTURE, "image/png");
+    const path = await app.invoke("paste_clipboard_image", { name: "Shot" });
+    assert.equal(basename(path), "Shot.png");
+    // Encoded afresh, so only the signature, the size and the kind of pixels are the same.
+    assert.deepEqual(readFileSync(path).subarray(0, 26), PICTURE.subarray(0, 26));
+
+    // The toolkit cannot read this one, and xclip gives it as it is.
+    await desktop.copy("RIFF....WEBP", "image/webp");
+    const other = await app.invoke("paste_clipboard_image", { name: "Shot" });
+    assert.deepEqual([basename(other), readFileSync(other, "utf8")], ["Shot.webp", "RIFF....WEBP"]);
+  });
+});
+
+const withWaylandTool = {
+  prepare(desktop) {
+    const script = `[ "$1" = --list-types ] && printf 'text/plain\\nimage/gif\\r\\n image/jpeg \\n' || printf %s "$*"`;
+    const tool = desktop.write("tools/wl-paste", `#!/bin/sh\n${script}\n`, 0o755);
+    desktop.env.PATH = `${dirname(tool)}:${desktop.env.PATH}`;
+  },
+  env: { WAYLAND_DISPLAY: "", GDK_BACKEND: "x11" },
+};
+
+e2e("on Wayland, wl-paste is asked first, for the best type", withWaylandTool, async ({ app, desktop }) => {
+  await desktop.copy(PICTURE, "image/png");
+  const path = await app.invoke("paste_clipboard_image", { name: "Shot" });
+  assert.deepEqual([basename(path), readFileSync(path, "utf8")], ["Shot.jpg", "--no-newline --type image/jpeg"]);
+});
+
+e2e("photos are downloaded once, and a slow site holds up nothing else", async ({ app, desktop, t }) => {
+  const asked = [];
+  const site = createServer((request, response) => {
+    asked.push(request.url);
+    if (!request.url.startsWith("/slow")) response.end(request.url === "/page" ? "words" : PICTURE);
+  });
+  await new Promise((resolve) => site.listen(0, "127.0.0.1", resolve));
+  t.after(() => site.close().closeAllConnections());
+  const source = (path) =>
+    app.evaluate((url) => window.shell.schemeUrl(url, "photo"), `http://127.0.0.1:${site.address().port}${path}`);
+  const width = (src) =>
+    app.evaluate(async (src) => {
+      const image = Object.assign(new Image(), { src });
+      await image.decode();
+      return image.naturalWidth;
+    }, src);
+
+  const front = await source("/front.png?size=large");
+  assert.equal(await width(front), 512);
+  assert.equal(readdirSync(join(desktop.data, "photos")).length, 1);
+  assert.deepEqual(await fetched(app, "photo://localhost/%C3"), [404, "text/plain", "bad photo URL"]);
+  assert.match((await fetched(app, await source("/page"))).join(" "), /^404 text\/plain not an image/);
+
+  await app.evaluate((slow) => [...Array(20).keys()].forEach((n) => void fetch(slow + n)), await source("/slow"));
+  await eventually(() => asked.some((url) => url.startsWith("/slow")));
+  const caching = await app.evaluate(async (src) => (await fetch(src)).headers.get("cache-control"), `${front}?again`);
+  assert.equal(caching, "max-age=31536000, immutable");
+  assert.equal(asked.filter((url) => url.startsWith("/front")).length, 1);
+  assert.equal(await app.quit(), 0, "downloads that hang do not keep the program");
+});
