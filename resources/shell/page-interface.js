@@ -3,15 +3,19 @@
 
 // biome-ignore lint/correctness/noUnusedVariables: the native side appends the call
 const installShell = (key) => {
+  const PIECE_SIZE = 1 << 20;
+
   const native = window.webkit.messageHandlers.shell;
   const listeners = new Map();
+  // The native side collects one body at a time.
+  let lastUpload = Promise.resolve();
 
   // Half a surrogate pair, as cutting a text can leave, has no form in UTF-8.
   const wellFormed = (value) => String(value).toWellFormed();
 
-  async function send(kind, name = "", body = "", headers = "") {
+  async function send(kind, name = "", body = "") {
     try {
-      return JSON.parse(await native.postMessage([key, kind, wellFormed(name), body, headers]));
+      return JSON.parse(await native.postMessage([key, kind, wellFormed(name), body]));
     } catch (error) {
       throw error.message;
     }
@@ -23,16 +27,28 @@ const installShell = (key) => {
     return new Uint8Array(data);
   }
 
+  // Messages carry only text. Sent piece by piece, even the largest file never holds up the window.
+  async function sendBytes(name, data, headers) {
+    const bytes = await toBytes(data);
+    await send("begin", bytes.length);
+    for (let start = 0; start < bytes.length; start += PIECE_SIZE)
+      await send("piece", "", bytes.subarray(start, start + PIECE_SIZE).toBase64());
+    return send("bytes", name, JSON.stringify(headers));
+  }
+
   const shell = {
     /** Resolves with the command's reply, or rejects with its error text. */
     invoke: async (name, args) => send("json", name, JSON.stringify(args ?? {})),
 
-    async invokeRaw(name, bytes, headers = {}) {
-      const entries = Object.entries(headers).map(([header, value]) => [
+    /** The same for a command that takes bytes (a typed array, a buffer or a blob) and headers. */
+    invokeRaw(name, bytes, headers = {}) {
+      const named = Object.entries(headers).map(([header, value]) => [
         header.toLowerCase(),
         wellFormed(value),
       ]);
-      return send("bytes", name, await toBytes(bytes), JSON.stringify(Object.fromEntries(entries)));
+      const reply = lastUpload.then(() => sendBytes(name, bytes, Object.fromEntries(named)));
+      lastUpload = reply.catch(() => {});
+      return reply;
     },
 
     /** Calls back with the payload of every such event, until the function it returns is called. */

@@ -1,6 +1,5 @@
 #include "shell/window.hpp"
 
-#include "shell/gtk/script_values.hpp"
 #include "shell/gtk/web_window.hpp"
 
 namespace vesk_core::shell {
@@ -27,6 +26,13 @@ void tell_frame(const std::shared_ptr<WebWindow>& window, std::function<void(Gtk
         if (window->frame())
             job(window->frame());
     });
+}
+
+// "null" for what JSON cannot hold.
+std::string json_text_of(JSCValue* value) {
+    auto text = take_string(jsc_value_to_json(value, 0));
+    jsc_context_clear_exception(jsc_value_get_context(value));
+    return text.empty() ? "null" : text;
 }
 
 std::vector<Cookie> take_cookies(GList* list) {

@@ -1,5 +1,4 @@
 #include "app/login_shell.hpp"
-
 #include "harness/expect.hpp"
 #include "harness/processes.hpp"
 #include "harness/temp_dir.hpp"
@@ -34,8 +33,8 @@ TEST(LoginShell, PutsTheShellsFoldersFirst) {
 }
 
 TEST(LoginShell, IsNotHeldUpByStartUpFiles) {
-    for (std::string nuisance : {"head -c 5000000 /dev/zero", "sleep 1000 &", "setsid sleep 5 &", "read answer",
-                                 "read answer < /dev/tty"})
+    for (std::string nuisance : {"head -c 5000000 /dev/zero", "sleep 1000 &", "setsid sleep 5 &",
+                                 "read answer", "read answer < /dev/tty"})
         EXPECT_EQ(adopted(nuisance + "\nPATH=/a; eval \"$4\"", "/c"), "/a:/c") << nuisance;
 }
 

@@ -79,7 +79,11 @@ e2e("attached files", async ({ app, desktop, step }) => {
   await step("one that is gone from the disk is reported, and can be removed", async () => {
     rmSync(stored(2, "notes"));
     assert.equal(await app.errorOf("open_file", { id: 2 }), `notes is missing from ${stored(2, "notes")}`);
-    assert.deepEqual(await fetched(app, "attachment://localhost/2"), [404, "text/plain", "No such file or directory"]);
+    assert.deepEqual(await fetched(app, "attachment://localhost/2"), [
+      404,
+      "text/plain",
+      "No such file or directory",
+    ]);
     assert.deepEqual(names(await app.invoke("remove_file", { id: 2, project })), ["Survey.PDF"]);
     assert.ok(!existsSync(dirname(stored(2, "notes"))));
   });
@@ -87,7 +91,11 @@ e2e("attached files", async ({ app, desktop, step }) => {
 
 e2e("pasted files", async ({ app, desktop, step }) => {
   const paste = (headers, text = "bytes") =>
-    app.evaluate((headers, text) => window.shell.invokeRaw("save_pasted", new Blob([text]), headers), headers, text);
+    app.evaluate(
+      (headers, text) => window.shell.invokeRaw("save_pasted", new Blob([text]), headers),
+      headers,
+      text,
+    );
 
   await step("are named by their header", async () => {
     for (const [headers, name] of [
@@ -97,6 +105,13 @@ e2e("pasted files", async ({ app, desktop, step }) => {
       [{ "x-name": "%C3" }, "Pasted image 3.png"],
     ])
       assert.equal(await paste(headers), join(desktop.data, "pasted", name));
+    const atOnce = await app.evaluate(() =>
+      Promise.all(["one", "two"].map((text) => window.shell.invokeRaw("save_pasted", new Blob([text])))),
+    );
+    assert.deepEqual(
+      atOnce.map((path) => readFileSync(path, "utf8")),
+      ["one", "two"],
+    );
     await assert.rejects(paste({ "x-name": "" }), { message: `"" isn't a usable file name` });
     await assert.rejects(paste({ "x-name": "a" }, ""), { message: "a is empty; nothing was pasted" });
     assert.equal(await app.errorOf("save_pasted"), "expected the pasted file's bytes");
@@ -107,12 +122,16 @@ e2e("pasted files", async ({ app, desktop, step }) => {
       app.evaluate((size) => {
         const words = new Uint32Array((size >> 2) + 2).map((_, index) => index);
         // A view into a larger buffer: only its own bytes count.
-        return window.shell.invokeRaw("save_pasted", new Uint8Array(words.buffer, 4, size), { "x-name": "big" });
+        return window.shell.invokeRaw("save_pasted", new Uint8Array(words.buffer, 4, size), {
+          "x-name": "big",
+        });
       }, size);
     const digest = (bytes) => createHash("sha1").update(bytes).digest("hex");
     const expected = new Uint32Array(LIMIT >> 2).map((_, index) => index + 1);
     assert.equal(digest(readFileSync(await send(LIMIT))), digest(expected));
-    await assert.rejects(send(LIMIT + 1), { message: "big is 200.0 MB; files up to 200.0 MB can be attached" });
+    await assert.rejects(send(LIMIT + 1), {
+      message: "big is 200.0 MB; files up to 200.0 MB can be attached",
+    });
   });
 
   await step("come from the real clipboard", async () => {
@@ -144,7 +163,10 @@ const withWaylandTool = {
 e2e("on Wayland, wl-paste is asked first, for the best type", withWaylandTool, async ({ app, desktop }) => {
   await desktop.copy(PICTURE, "image/png");
   const path = await app.invoke("paste_clipboard_image", { name: "Shot" });
-  assert.deepEqual([basename(path), readFileSync(path, "utf8")], ["Shot.jpg", "--no-newline --type image/jpeg"]);
+  assert.deepEqual(
+    [basename(path), readFileSync(path, "utf8")],
+    ["Shot.jpg", "--no-newline --type image/jpeg"],
+  );
 });
 
 e2e("photos are downloaded once, and a slow site holds up nothing else", async ({ app, desktop, t }) => {
@@ -156,7 +178,10 @@ e2e("photos are downloaded once, and a slow site holds up nothing else", async (
   await new Promise((resolve) => site.listen(0, "127.0.0.1", resolve));
   t.after(() => site.close().closeAllConnections());
   const source = (path) =>
-    app.evaluate((url) => window.shell.schemeUrl(url, "photo"), `http://127.0.0.1:${site.address().port}${path}`);
+    app.evaluate(
+      (url) => window.shell.schemeUrl(url, "photo"),
+      `http://127.0.0.1:${site.address().port}${path}`,
+    );
   const width = (src) =>
     app.evaluate(async (src) => {
       const image = Object.assign(new Image(), { src });
@@ -170,9 +195,15 @@ e2e("photos are downloaded once, and a slow site holds up nothing else", async (
   assert.deepEqual(await fetched(app, "photo://localhost/%C3"), [404, "text/plain", "bad photo URL"]);
   assert.match((await fetched(app, await source("/page"))).join(" "), /^404 text\/plain not an image/);
 
-  await app.evaluate((slow) => [...Array(20).keys()].forEach((n) => void fetch(slow + n)), await source("/slow"));
+  await app.evaluate(
+    (slow) => [...Array(20).keys()].forEach((n) => void fetch(slow + n)),
+    await source("/slow"),
+  );
   await eventually(() => asked.some((url) => url.startsWith("/slow")));
-  const caching = await app.evaluate(async (src) => (await fetch(src)).headers.get("cache-control"), `${front}?again`);
+  const caching = await app.evaluate(
+    async (src) => (await fetch(src)).headers.get("cache-control"),
+    `${front}?again`,
+  );
   assert.equal(caching, "max-age=31536000, immutable");
   assert.equal(asked.filter((url) => url.startsWith("/front")).length, 1);
   assert.equal(await app.quit(), 0, "downloads that hang do not keep the program");

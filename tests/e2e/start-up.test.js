@@ -28,7 +28,9 @@ test("a start that fails says why in one line", async (t) => {
 
 e2e("the next start tidies up after the last", async ({ app, desktop }) => {
   const sql = (statement) => desktop.run("sqlite3", join(desktop.data, "vesk.sqlite3"), statement);
-  const [old, recent] = ["old.png", "recent.png"].map((name) => desktop.write(join(desktop.data, "pasted", name), "x"));
+  const [old, recent] = ["old.png", "recent.png"].map((name) =>
+    desktop.write(join(desktop.data, "pasted", name), "x"),
+  );
   utimesSync(old, 0, 0);
   const sources = desktop.write(join(desktop.data, "sources.json"), "{ not JSON");
 
@@ -44,7 +46,11 @@ e2e("the next start tidies up after the last", async ({ app, desktop }) => {
 });
 
 const installed = {
-  files: { "sources.json": { sources: [{ id: "plugin", name: "Plugin", backend: "command", command: "${plugins}/find" }] } },
+  files: {
+    "sources.json": {
+      sources: [{ id: "plugin", name: "Plugin", backend: "command", command: "${plugins}/find" }],
+    },
+  },
   prepare(desktop) {
     installed.program = desktop.write("prefix/bin/vesk-app", "", 0o755);
     copyFileSync(PROGRAM, installed.program);
@@ -64,7 +70,12 @@ e2e("children find the installed plugins and the login shell's tools", installed
 test("it runs on Wayland", async (t) => {
   const desktop = await Desktop.start();
   t.after(() => desktop.stop());
-  desktop.start("weston", ["--backend=headless-backend.so", "--socket=wayland-test", "--use-pixman", "--idle-time=0"]);
+  desktop.start("weston", [
+    "--backend=headless-backend.so",
+    "--socket=wayland-test",
+    "--use-pixman",
+    "--idle-time=0",
+  ]);
   await eventually(() => existsSync(join(desktop.folder, "wayland-test")), "the compositor");
 
   const app = new App(desktop, { env: { DISPLAY: undefined, WAYLAND_DISPLAY: "wayland-test" } });

@@ -70,7 +70,7 @@ e2e("the main window", async ({ app, desktop, step }) => {
         (source) => document.body.appendChild(Object.assign(document.createElement("iframe"), source)),
       );
       const { shell, webkit } = frames[0].contentWindow;
-      const forged = ["", "json", "tools_status", "{}", ""];
+      const forged = ["", "json", "tools_status", "{}"];
       const answers = [forged, null, "text", {}].map((message) =>
         webkit.messageHandlers.shell.postMessage(message),
       );

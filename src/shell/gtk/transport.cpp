@@ -1,21 +1,30 @@
 #include "shell/gtk/transport.hpp"
 
 #include "embedded/resources.hpp"
-#include "shell/gtk/script_values.hpp"
 #include "shell/gtk/web_window.hpp"
 #include "shell/opener.hpp"
 
 namespace vesk_core::shell {
 namespace {
 
+constexpr auto null_reply = "null";
+
 // The parts of a message, in the order in which the page's script lists them.
-enum class Field { key, kind, name, body, headers };
+enum class Field { key, kind, name, body };
 
 std::string field_of(JSCValue* message, Field field) {
     if (!jsc_value_is_array(message))
         return {};
     Object<JSCValue> value(jsc_value_object_get_property_at_index(message, static_cast<unsigned>(field)));
-    return bytes_of(value.get());
+    return jsc_value_is_string(value.get()) ? take_string(jsc_value_to_string(value.get())) : "";
+}
+
+std::string from_base64(std::string text) {
+    gsize size = 0;
+    if (!text.empty())
+        g_base64_decode_inplace(text.data(), &size);
+    text.resize(size);
+    return text;
 }
 
 Answer<std::string> answer_through(WebKitScriptMessageReply* reply, JSCContext* context) {
@@ -63,21 +72,32 @@ void Transport::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
 
     auto kind = field_of(message, Field::kind);
     auto name = field_of(message, Field::name);
-    if (kind == "version")
-        return answer(to_json_text(application_.configuration.version));
-    if (kind == "open")
-        return openers_.start([answer, url = name](const std::stop_token&) {
+    auto body = field_of(message, Field::body);
+    if (kind == "json") {
+        dispatch({.name = name, .body = std::move(body), .answer = answer});
+    } else if (kind == "begin") {
+        upload_ = {};
+        upload_.reserve(from_json_text<std::uint32_t>(name).value_or(0));
+        answer(null_reply);
+    } else if (kind == "piece") {
+        upload_ += from_base64(std::move(body));
+        answer(null_reply);
+    } else if (kind == "bytes") {
+        auto headers = from_json_text<Headers>(body).value_or(Headers());
+        dispatch({name, Call::Body::bytes, std::exchange(upload_, {}), headers, answer});
+    } else if (kind == "open") {
+        openers_.start([answer, url = name](const std::stop_token&) {
             auto opened = open_url(url);
-            opened ? answer(to_json_text(nullptr)) : answer(Failure(opened.error()));
+            opened ? answer(null_reply) : answer(Failure(opened.error()));
         });
-
-    Call call{.name = name, .body = field_of(message, Field::body), .answer = answer};
-    if (kind == "bytes") {
-        call.kind = Call::Body::bytes;
-        call.headers = from_json_text<Headers>(field_of(message, Field::headers)).value_or(Headers());
+    } else {
+        answer(to_json_text(application_.configuration.version));
     }
+}
+
+void Transport::dispatch(Call call) const {
     if (!application_.on_command(call))
-        answer(fail("Command {} not found", name));
+        call.answer(fail("Command {} not found", call.name));
 }
 
 void deliver_event(WebKitWebView* view, const std::string& event, const std::string& payload) {

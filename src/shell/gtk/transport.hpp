@@ -17,11 +17,14 @@ public:
 
 private:
     void receive(JSCValue* message, WebKitScriptMessageReply* reply);
+    void dispatch(Call call) const;
 
     const Application& application_;
     Object<WebKitUserContentManager> content_;
     // Frames can post messages too, but only the main frame's script is given the key.
     std::string key_;
+    // The raw body that is arriving, piece by piece.
+    std::string upload_;
     // Asking the desktop for a program can take a while.
     Tasks openers_;
 };
