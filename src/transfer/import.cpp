@@ -19,7 +19,8 @@ Result<> check_structure(const fs::path& copy, const std::stop_token& stop) {
     Interruptible interruptible(sql, stop);
     if (TRY(sql.one<std::string>("PRAGMA integrity_check(1)")) != "ok")
         return fail("the file is damaged");
-    return {};
+    // The copy is thrown away. Left to Db::open, this switch would wait until all of it is on the disk.
+    return sql.script("PRAGMA synchronous = OFF; PRAGMA journal_mode = WAL");
 }
 
 // A record that cannot be read there would, once merged, make its whole home unreadable here.
@@ -51,6 +52,7 @@ Result<Added> attach_and_merge(Db& db, const Paths& paths, const fs::path& copy,
                                const std::stop_token& stop) {
     if (auto attached = db.sql().run("ATTACH DATABASE ?1 AS theirs", copy.native()); !attached)
         return cannot_import(copy, attached.error());
+    ignore(db.sql().script("PRAGMA theirs.synchronous = OFF"));
     auto added = merge(db.sql(), paths, stop);
     auto detached = db.sql().script("DETACH DATABASE theirs");
     if (added)

@@ -106,9 +106,9 @@ e2e("updates", options, async ({ app, desktop, step }) => {
     await app.text("#update-available", "Update to 1.1.0");
     const { checks } = server;
     agent.script({ turn: (agent) => agent.cancelled });
-    await send("start_research", { key: keys[0] });
+    await send("start_research", { key: keys[0], agentId: "sam" });
     await isRefused("1 research run is going; updating restarts Vesk, so let it finish or stop it first");
-    await send("start_research", { key: keys[1] });
+    await send("start_research", { key: keys[1], agentId: "sam" });
     await isRefused(
       "2 research runs are going; updating restarts Vesk, so let them finish or stop them first",
     );
@@ -130,11 +130,13 @@ e2e("updates", options, async ({ app, desktop, step }) => {
     };
     await app.click("#install-update");
     await app.text("#update-status", "Downloading 1.1.0… 1.0 of ");
+    const { checks } = server;
     sendRest();
 
     const running = `/proc/${app.pid}/exe`;
     await eventually(() => fs.statSync(running).ino !== installed, "the restart");
     assert.ok(fs.readFileSync(running).equals(fs.readFileSync(built("vesk-1.1.0"))));
+    await eventually(() => server.checks > checks, "the new page's own check");
     // The driver has lost its window, so it takes another start to look into the page.
     await app.restart();
     assert.equal(await app.evaluate(() => window.shell.version()), "1.1.0");

@@ -11,7 +11,13 @@ const CHECK_EVERY_MS = 6 * 60 * 60 * 1000;
 let update = null;
 let installing = false;
 
-const updateStatus = (text, options) => setStatus("#update-status", text, options);
+// The section is the last in Settings, so whatever it gains lies below the edge.
+const reveal = () => $("#updates").scrollIntoView({ block: "nearest" });
+
+function updateStatus(text, options) {
+  setStatus("#update-status", text, options);
+  reveal();
+}
 
 function renderUpdate() {
   show("#update-available", update);
@@ -37,6 +43,7 @@ async function checkUpdate({ quiet }) {
     tell(error, { error: true });
   }
   renderUpdate();
+  if (!quiet) reveal();
 }
 
 export function downloadingText(version, [done, total] = []) {
@@ -45,14 +52,14 @@ export function downloadingText(version, [done, total] = []) {
 }
 
 function showProgress(progress) {
-  if (installing) updateStatus(downloadingText(update.version, progress));
+  if (installing) setStatus("#update-status", downloadingText(update.version, progress));
 }
 
 // Success brings no reply: the application restarts.
 async function installUpdate() {
   installing = true;
   renderUpdate();
-  showProgress();
+  updateStatus(downloadingText(update.version));
   try {
     await invoke("install_update");
   } catch (error) {
