@@ -8,3 +8,8 @@ document.addEventListener(
   (event) => event.target.closest?.("a[target]")?.removeAttribute("target"),
   true,
 );
+document.addEventListener(
+  "submit",
+  (event) => event.target.closest?.("form[target=_blank]")?.removeAttribute("target"),
+  true,
+);

@@ -83,6 +83,11 @@ e2e("what the agent sees of a page, and does in it", async ({ app, t, step }) =>
     assert.equal((await fill(8, "x")).message, "there's no element [8] on the page now; take a new snapshot");
   });
 
+  await step("going to a place in the page keeps what was filled in", async () => {
+    const page = await act("open", { url: `${url}/fields#size` });
+    assert.deepEqual([page.url, page.elements[3].value], [`${url}/fields#size`, "3 Bedrooms"]);
+  });
+
   await step("a crowded page with a captcha, and emoji that are cut or broken", async () => {
     const { elements, blocked } = await act("open", { url: `${url}/crowd` });
     assert.deepEqual([elements.length, blocked], [400, "a captcha"]);
@@ -139,6 +144,19 @@ e2e("how a wait for the user ends", async ({ app, desktop, t, step }) => {
     await once(socket.destroy(), "close");
     await app.gone(".agent-browse");
     await desktop.window(BROWSER);
+  });
+
+  await step("a page that is loaded afresh still asks, also on the home's overview", async () => {
+    const waiting = act("ask_user", { ask: "Still there?" });
+    await app.text(".agent-browse", "Still there?");
+    await app.reload();
+    await app.click("#rows td", "12 Elm St");
+    await app.text(".agent-head", "Show browser");
+    await app.click("#page-nav button", "Overview");
+    await app.text(".run-line", "Agent: Researching…");
+    await app.click(".agent-browse button", "Skip");
+    assert.deepEqual(await waiting, skipped);
+    await app.click(".run-line button", "Watch in Due diligence");
   });
 
   await step("a window that the user closed opens again for the next page", async () => {

@@ -16,7 +16,7 @@ trailer <</Root 1 0 R>>
 
 const PAGES = {
   "/": () => `<title>County records</title><h1>County records</h1>
-    <form action="/results">
+    <form action="/results" target="_blank">
       <label>Record <select name="kind"><option>Deeds<option>Permits</select></label>
       <label>Address <input name="address"></label>
     </form>`,

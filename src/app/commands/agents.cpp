@@ -36,6 +36,8 @@ Result<AgentList> list_agents(AppState& state) {
             {entry.id, !entry.package || state.runtime.installed(*entry.package), entry.name});
     // The page asks when it has been loaded afresh, and has then forgotten what the agents are waiting for.
     state.runs.repeat_permission_requests();
+    if (state.bridge)
+        state.bridge->repeat_events();
     return list;
 }
 

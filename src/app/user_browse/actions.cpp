@@ -37,14 +37,13 @@ Result<Reply> step(const Context& context, std::string_view op, const SortedJson
 Result<Reply> act(const action::Open& open, const Context& context) {
     auto& run = *context.run;
     auto url = TRY(browse::parse_url(open.url));
+    if (auto page = open_page(run)) {
+        TRY(page->navigate(url));
+        return page_reply(*page);
+    }
     auto finished_before = run.loads.finished.load();
-
-    auto window = shell::Window::find(run.label);
-    if (window)
-        TRY(window->navigate(url, context.stop()).context("browser"));
-    else
-        window = TRY(open_window(context.run, url));
-    Page page{*window, run};
+    auto window = TRY(open_window(context.run, url));
+    Page page{window, run};
     page.wait_for_load(finished_before);
     return page_reply(page);
 }
@@ -73,8 +72,8 @@ std::string title_asking(std::string_view ask) {
 std::optional<Answer> wait_for_user(Run& run, const shell::Window& window, const std::string& ask,
                                     const std::stop_token& stop) {
     auto url = window.url(stop).value_or("");
+    window.present();
     auto show = [&] {
-        window.present();
         window.set_title(title_asking(ask));
         emit(run, {{"type", "browse"}, {"request", run.label}, {"url", url}, {"ask", ask}});
     };

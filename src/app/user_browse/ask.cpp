@@ -1,41 +1,42 @@
 #include "app/user_browse/ask.hpp"
 
 namespace vesk_app_lib::user_browse {
-namespace {
-
-using Answers = Channel<Answer>;
 
 // Only the first answer gets through.
-bool deliver(const std::shared_ptr<Answers>& answers, Answer answer) {
-    if (!answers || !answers->send(answer))
-        return false;
-    answers->close();
-    return true;
+bool Ask::Wait::take(Answer answer) {
+    bool taken = answers.send(answer);
+    answers.close();
+    return taken;
 }
-
-} // namespace
 
 std::optional<Answer> Ask::wait(const std::function<void()>& show, const std::function<void()>& withdraw,
                                 const std::stop_token& stop) {
-    auto answers = std::make_shared<Answers>();
+    Wait wait{show};
     {
         auto current = current_.lock();
-        deliver(std::exchange(*current, answers), Answer::skipped);
+        if (auto* replaced = std::exchange(*current, &wait))
+            replaced->take(Answer::skipped);
         show();
     }
-    auto answer = answers->receive(stop);
+    auto answer = wait.answers.receive(stop);
 
     auto current = current_.lock();
-    if (*current == answers) {
-        current->reset();
+    if (*current == &wait) {
+        *current = nullptr;
         withdraw();
     }
     // An answer that was taken at the last moment still counts: its giver was told so.
-    return answer ? answer : answers->receive(stop);
+    return answer ? answer : wait.answers.receive(stop);
 }
 
 bool Ask::answer(Answer answer) {
-    return deliver(*current_.lock(), answer);
+    auto current = current_.lock();
+    return *current && (*current)->take(answer);
+}
+
+void Ask::show_again() {
+    if (auto current = current_.lock(); *current)
+        (*current)->show();
 }
 
 } // namespace vesk_app_lib::user_browse

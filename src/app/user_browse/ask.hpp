@@ -6,7 +6,6 @@
 #include "support/guarded.hpp"
 
 #include <functional>
-#include <memory>
 
 namespace vesk_app_lib::user_browse {
 
@@ -21,9 +20,18 @@ public:
 
     // Whether a wait took the answer.
     bool answer(Answer answer);
+    // Calls the `show` of the wait that is going, if one is.
+    void show_again();
 
 private:
-    Guarded<std::shared_ptr<Channel<Answer>>> current_;
+    struct Wait {
+        const std::function<void()>& show;
+        Channel<Answer> answers;
+
+        bool take(Answer answer);
+    };
+
+    Guarded<Wait*> current_;
 };
 
 } // namespace vesk_app_lib::user_browse

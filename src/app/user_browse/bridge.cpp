@@ -66,6 +66,14 @@ Result<> Bridge::answer(std::string_view request, bool done) {
     return fail("the agent isn't waiting on that anymore");
 }
 
+void Bridge::repeat_events() {
+    for (const auto& [token, run] : runs_.copy()) {
+        if (shell::Window::find(run->label))
+            announce_window(*run);
+        run->ask.show_again();
+    }
+}
+
 Result<browse::Reply> Bridge::act(const browse::Request& request, const Descriptor& connection) {
     auto runs = runs_.copy();
     if (auto found = runs.find(request.token); found != runs.end()) {

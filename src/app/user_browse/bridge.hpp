@@ -34,6 +34,8 @@ public:
     // `request` is the label of a research window, as its events give it.
     Result<> show(std::string_view request);
     Result<> answer(std::string_view request, bool done);
+    // Tells a page that was loaded afresh which windows are open, and what their agents are waiting for.
+    void repeat_events();
 
 private:
     Result<browse::Reply> act(const browse::Request& request, const Descriptor& connection);

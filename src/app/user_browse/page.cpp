@@ -45,6 +45,11 @@ void settle(const Page& page) {
     sleep_for(time_to_draw, page.run.ended.get_token());
 }
 
+// Whether the address only names a place in the page that is shown.
+bool is_place_in(std::string_view url, std::string_view shown) {
+    return contains(url, "#") && url.substr(0, url.find('#')) == shown.substr(0, shown.find('#'));
+}
+
 } // namespace
 
 Result<std::string> Page::eval_raw(std::string expression) const {
@@ -71,6 +76,15 @@ Result<> Page::step(std::string_view op, const SortedJson& arg) const {
     TRY(eval(*this, op, arg));
     wait_for(*this, has_started, time_to_start_loading);
     settle(*this);
+    return {};
+}
+
+Result<> Page::navigate(const std::string& url) const {
+    auto stop = run.ended.get_token();
+    auto finished_before = run.loads.finished.load();
+    bool loads_nothing = is_place_in(url, window.url(stop).value_or(""));
+    TRY(window.navigate(url, stop).context("browser"));
+    loads_nothing ? settle(*this) : wait_for_load(finished_before);
     return {};
 }
 

@@ -17,7 +17,9 @@ struct Page {
 
     // Runs one of the page script's operations, and waits for whatever load it sets off.
     Result<> step(std::string_view op, const SortedJson& arg) const;
-    // Waits for a load to finish beyond the number that had before. A slow page is no error.
+    // Goes to the address and waits for its page. A slow page is no error.
+    Result<> navigate(const std::string& url) const;
+    // Waits for a load to finish beyond the number that had before.
     void wait_for_load(std::uint64_t finished_before) const;
 };
 

@@ -38,11 +38,15 @@ shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string ur
 Result<shell::Window> open_window(const std::shared_ptr<Run>& run, std::string url) {
     auto window = TRY(shell::Window::open(options_for(run, std::move(url)), run->ended.get_token())
                           .context("could not open the browser window"));
-    emit(*run, {{"type", "browser"}, {"request", run->label}});
+    announce_window(*run);
     // A run that ended meanwhile found no window to close.
     if (run->ended.stop_requested())
         window.destroy();
     return window;
+}
+
+void announce_window(const Run& run) {
+    emit(run, {{"type", "browser"}, {"request", run.label}});
 }
 
 void emit(const Run& run, SortedJson event) {

@@ -31,6 +31,7 @@ struct Run {
 
 Result<shell::Window> open_window(const std::shared_ptr<Run>& run, std::string url);
 
+void announce_window(const Run& run);
 void emit(const Run& run, SortedJson event);
 
 } // namespace vesk_app_lib::user_browse

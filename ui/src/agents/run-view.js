@@ -54,6 +54,11 @@ function browseRequest(agent, { request, ask, url }) {
   </div>`;
 }
 
+export function waitingRequests({ agent, perms, browses }) {
+  return html`${[...perms.values()].map((permission) => permissionRequest(agent, permission))}
+    ${[...browses.values()].map((browse) => browseRequest(agent, browse))}`;
+}
+
 function planStep({ content, status }) {
   return html`<li class="${knownClass(status, STEP_STATUSES)}">${content}</li>`;
 }
@@ -64,7 +69,8 @@ function toolCall({ title, kind, status }) {
   </li>`;
 }
 
-export function runView({ agent, status, browser, perms, browses, plan, tools, text }) {
+export function runView(run) {
+  const { agent, status, browser, plan, tools, text } = run;
   const browserLink = {
     title: `The page ${agent} is using. You can click around in it too.`,
     data: { request: browser },
@@ -75,8 +81,7 @@ export function runView({ agent, status, browser, perms, browses, plan, tools, t
       ${runningDot()}<span class="run-status">${status}</span>
       ${browser && actionLink("browse-show", "Show browser", browserLink)}${actionLink("stop-research", "Stop")}
     </div>
-    ${[...perms.values()].map((permission) => permissionRequest(agent, permission))}
-    ${[...browses.values()].map((browse) => browseRequest(agent, browse))}
+    ${waitingRequests(run)}
     ${plan.length > 0 && html`<ol class="agent-plan">${plan.map(planStep)}</ol>`}
     ${latestTools.length > 0 && html`<ul class="agent-tools">${latestTools.map(toolCall)}</ul>`}
     ${text.trim() && html`<p class="agent-text">${lastCharacters(text.trim(), TEXT_SHOWN)}</p>`}

@@ -42,8 +42,10 @@ export async function loadAgents() {
     const { agents, running } = await invoke("list_agents");
     state.allAgents = agents;
     for (const { key, thread } of running) {
-      if (!state.runs.has(key)) runOf(key).status = "Researching…";
-      runOf(key).thread ??= thread;
+      // Its record may be there already: the requests that wait are sent again before this reply.
+      const run = runOf(key);
+      if (run.status === newRun("Agent").status) run.status = "Researching…";
+      run.thread ??= thread;
     }
   } catch (error) {
     console.error("agents.json:", error);

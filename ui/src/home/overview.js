@@ -1,7 +1,7 @@
 // The main column of a home's Overview: where the research stands, then the listing's photo and words.
 
 import { goingRun, runThread } from "../agents/run.js";
-import { refusedRun } from "../agents/run-view.js";
+import { refusedRun, waitingRequests } from "../agents/run-view.js";
 import { photoSrc } from "../core/shell.js";
 import { authorName, state } from "../core/state.js";
 import { composer } from "../research/composer.js";
@@ -15,12 +15,14 @@ import { definitions, isRecord, plainValue } from "./facts.js";
 
 const SNIPPET_LENGTH = 160;
 
+// A run is started from here, and would stand still unnoticed if what it asks showed only in its topic.
 function runLine(key, run) {
   const topic = topicById(key, runThread(key, run));
   return html`<div class="run-line card">
     ${runningDot()}<span class="run-status">${run.agent}: ${run.status}</span>
     ${topic && topicLink(topic, `Watch in ${topic.name} →`)}
-  </div>`;
+  </div>
+  ${waitingRequests(run)}`;
 }
 
 function researchState(key) {
