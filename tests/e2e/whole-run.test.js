@@ -14,8 +14,10 @@ const asking = (ask) => `${ask} (click Done in Vesk when finished)`;
 // Runs in the agent, where `site` and `notes` are constants. It notes what each call answered under a name.
 const turn = async (agent) => {
   const answers = {};
-  const call = async (name, tool, args) => {
+  const call = async (name, tool, args, leadsTo = "") => {
     answers[name] = (await agent.call(tool, args)).text;
+    // On a busy machine a page may begin to load only after the call has answered.
+    while (!answers[name].includes(leadsTo)) answers[name] = (await agent.call("browser_snapshot")).text;
     agent.fs.writeFileSync(`${notes}.part`, JSON.stringify(answers));
     agent.fs.renameSync(`${notes}.part`, notes);
     return answers[name];
@@ -35,10 +37,10 @@ const turn = async (agent) => {
 
   await call("chosen", "browser_fill", { ref: numberOf("Record.*", form), text: "permits" });
   const search = { ref: numberOf("Address", form), text: "12 Elm St", submit: true };
-  const results = await call("results", "browser_fill", search);
-  await call("parcel", "browser_click", { ref: numberOf("Parcel 7", results) });
-  const back = await call("back", "browser_back");
-  await call("check", "browser_click", { ref: numberOf("Septic permit", back) });
+  const results = await call("results", "browser_fill", search, "Title: Results");
+  await call("parcel", "browser_click", { ref: numberOf("Parcel 7", results) }, "Title: Parcel 7");
+  const back = await call("back", "browser_back", {}, "Title: Results");
+  await call("check", "browser_click", { ref: numberOf("Septic permit", back) }, "Title: Just a moment");
   await call("refused", "save_file", pdf);
 
   await call("skipped", "browser_ask_user", { ask: "Sign in." });
