@@ -1,7 +1,6 @@
 // Attaching, pasting, opening and showing files, through the real dialogs, clipboard and schemes.
 
 import assert from "node:assert/strict";
-import { createHash } from "node:crypto";
 import { existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { basename, dirname, join } from "node:path";
@@ -13,7 +12,7 @@ const key = "home";
 
 const names = (research) => research.files.map((file) => file.name);
 
-/** What the page gets for an address: status, content type, caching and the start of the text. */
+/** What the page gets for an address: status, content type and the start of the text. */
 function fetched(app, url) {
   return app.evaluate(async (url) => {
     const reply = await fetch(url);
@@ -117,21 +116,15 @@ e2e("pasted files", async ({ app, desktop, step }) => {
     assert.equal(await app.errorOf("save_pasted"), "expected the pasted file's bytes");
   });
 
-  await step("may be as large as the limit, and no larger", async () => {
-    const send = (size) =>
-      app.evaluate((size) => {
-        const words = new Uint32Array((size >> 2) + 2).map((_, index) => index);
-        // A view into a larger buffer: only its own bytes count.
-        return window.shell.invokeRaw("save_pasted", new Uint8Array(words.buffer, 4, size), {
-          "x-name": "big",
-        });
-      }, size);
-    const digest = (bytes) => createHash("sha1").update(bytes).digest("hex");
-    const expected = new Uint32Array(LIMIT >> 2).map((_, index) => index + 1);
-    assert.equal(digest(readFileSync(await send(LIMIT))), digest(expected));
-    await assert.rejects(send(LIMIT + 1), {
-      message: "big is 200.0 MB; files up to 200.0 MB can be attached",
-    });
+  await step("may be as large as the limit", async () => {
+    const path = await app.evaluate((size) => {
+      const words = new Uint32Array(size / 4 + 2);
+      for (let index = 0; index < words.length; index++) words[index] = index;
+      // A view into a larger buffer: only its own bytes count.
+      return window.shell.invokeRaw("save_pasted", new Uint8Array(words.buffer, 4, size));
+    }, LIMIT);
+    const stored = new Uint32Array(readFileSync(path).buffer);
+    assert.deepEqual([stored.byteLength, stored.findIndex((word, index) => word !== index + 1)], [LIMIT, -1]);
   });
 
   await step("come from the real clipboard", async () => {

@@ -1,7 +1,10 @@
 // The main window and the page's way to the native side.
 
 import assert from "node:assert/strict";
-import { e2e, eventually } from "./harness/index.js";
+import { existsSync, readFileSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { test } from "node:test";
+import { Desktop, descendantsOf, e2e, eventually, isRunning, PROGRAM } from "./harness/index.js";
 
 e2e("the main window", async ({ app, desktop, step }) => {
   await step("opens at its size, and shrinks no further than its minimum", async () => {
@@ -96,4 +99,30 @@ e2e("the main window", async ({ app, desktop, step }) => {
     assert.equal(await app.evaluate(() => localStorage.getItem("vesk.hidePassed")), "1");
     await app.waitFor(() => matchMedia("(prefers-color-scheme: dark)").matches);
   });
+
+  await step("ends every process with it", async () => {
+    const children = descendantsOf(app.pid);
+    assert.ok(children.length > 0);
+    assert.equal(await app.quit(), 0);
+    await eventually(() => !children.some(isRunning), "WebKit's processes to end");
+    assert.doesNotMatch(app.stderr, /CRITICAL/);
+  });
+});
+
+// WebDriver's session does not outlive a crash, so the page is known by what it asks for: it lists the agents
+// when it starts, which writes a missing agents.json.
+test("a page that crashed is loaded again", async (t) => {
+  const desktop = await Desktop.start();
+  t.after(() => desktop.stop());
+  const { pid } = desktop.start(PROGRAM);
+  const agents = join(desktop.data, "agents.json");
+  await eventually(() => existsSync(agents), "the page's start");
+
+  const [page] = descendantsOf(pid).filter((child) =>
+    /WebKitWebProc/.test(readFileSync(`/proc/${child}/comm`)),
+  );
+  process.kill(page, "SIGKILL");
+  await eventually(() => !isRunning(page));
+  rmSync(agents);
+  await eventually(() => existsSync(agents), "the page's second start");
 });

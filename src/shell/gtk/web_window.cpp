@@ -52,6 +52,7 @@ void WebWindow::load(const std::string& url) {
 
 void WebWindow::appear(Appearance appearance) {
     gtk_window_set_focus_on_map(frame_, appearance == Appearance::focused);
+    webkit_web_view_set_is_muted(view_, appearance == Appearance::hidden);
     switch (appearance) {
     case Appearance::hidden:
         // Realised, its page is laid out at the window's size all the same.
@@ -116,7 +117,7 @@ void WebWindow::notify(LoadNotice::Phase phase) {
     options_.on_load({.phase = phase, .url = url ? url : "", .error = std::move(error)});
 }
 
-// An alert in a hidden window would hold its page for good, with nobody to answer it.
+// A hidden page puts up no dialogs: an alert would hold it for good, with nobody to answer.
 void WebWindow::watch_dialogs() {
     auto dismiss = [](WebKitWebView*, WebKitScriptDialog* dialog, WebWindow* self) -> gboolean {
         if (gtk_widget_get_visible(GTK_WIDGET(self->frame_)))
@@ -125,7 +126,11 @@ void WebWindow::watch_dialogs() {
             webkit_script_dialog_confirm_set_confirmed(dialog, true);
         return true;
     };
+    auto skip_printing = [](WebKitWebView*, WebKitPrintOperation*, WebWindow* self) -> gboolean {
+        return !gtk_widget_get_visible(GTK_WIDGET(self->frame_));
+    };
     connect(view_, "script-dialog", dismiss, this);
+    connect(view_, "print", skip_printing, this);
 }
 
 void WebWindow::watch_closing() {
