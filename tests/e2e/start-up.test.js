@@ -48,7 +48,7 @@ e2e("the next start tidies up after the last", async ({ app, desktop }) => {
 const installed = {
   files: {
     "sources.json": {
-      sources: [{ id: "plugin", name: "Plugin", backend: "command", command: "${plugins}/find" }],
+      sources: [{ id: "plugin", name: "Plugin", backend: "command", command: `\${plugins}/find` }],
     },
   },
   prepare(desktop) {

@@ -121,8 +121,8 @@ test("a page that crashed is loaded again", async (t) => {
   const [page] = descendantsOf(pid).filter((child) =>
     /WebKitWebProc/.test(readFileSync(`/proc/${child}/comm`)),
   );
-  process.kill(page, "SIGKILL");
-  await eventually(() => !isRunning(page));
+  process.kill(page, "SIGSTOP");
   rmSync(agents);
+  process.kill(page, "SIGKILL");
   await eventually(() => existsSync(agents), "the page's second start");
 });
