@@ -37,7 +37,7 @@ async function measure() {
   try {
     const { agent } = await prepareResearch(app, ["12 Elm St"]);
     agent.script(BURST, { MESSAGES });
-    await app.click("#rows tr", "12 Elm St");
+    await app.click("#rows td", "12 Elm St");
     await app.click("button", "Research this home");
     await app.text(".agent-tools", "Search");
 

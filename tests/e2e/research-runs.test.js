@@ -30,7 +30,7 @@ e2e("each kind of run", NO_SOURCES, async ({ app, desktop, step }) => {
   const { agent, project, keys, send } = await prepareResearch(app, ["12 Elm St"]);
   const [key] = keys;
   desktop.write(join(desktop.data, "playbooks/mine.md"), "---\nkinds: offer\n---\nBid low.");
-  await app.click("#rows tr", "12 Elm St");
+  await app.click("#rows td", "12 Elm St");
 
   await step("a first run counts only what it added, though another project has links too", async () => {
     const other = await app.invoke("create_project", { name: "Other", side: "buying" });
@@ -88,7 +88,7 @@ e2e("each kind of run", NO_SOURCES, async ({ app, desktop, step }) => {
     agent.script(BRIEF_RUN);
     const { threads } = await send("create_thread", { key, name: "Our bid", kind: "offer" });
     await app.reload();
-    await app.click("#rows tr", "12 Elm St");
+    await app.click("#rows td", "12 Elm St");
     await app.click("button", "Our bid");
     await app.type(".post-composer textarea", "How much?");
     const done = await endOfRun(app, () => app.click("button", "Ask Sam"));
@@ -144,7 +144,7 @@ e2e("how a run ends", NO_SOURCES, async ({ app, step }) => {
     assert.deepEqual([done.error, done.ok], [error, error === null]);
     return [outcome, error, done.stop_reason, reportOf(done)?.body];
   };
-  await app.click("#rows tr", "12 Elm St");
+  await app.click("#rows td", "12 Elm St");
 
   const failures = [
     [
@@ -229,7 +229,7 @@ e2e("runs that are going", NO_SOURCES, async ({ app, step }) => {
       ["7 Oak Ave", "Reject", "You chose reject."],
       ["12 Elm St", "Allow", "You chose allow."],
     ]) {
-      await app.click("#rows tr", address);
+      await app.click("#rows td", address);
       const done = await endOfRun(app, () => app.click(".agent-perm button", button));
       assert.equal(reportOf(done).body, report);
       assert.equal(done.research.runs.length, 1);
