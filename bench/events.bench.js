@@ -39,6 +39,7 @@ async function measure() {
     agent.script(BURST, { MESSAGES });
     await app.click("#rows td", "12 Elm St");
     await app.click("button", "Research this home");
+    await app.click("button", "Watch in Due diligence");
     await app.text(".agent-tools", "Search");
 
     const idle = await app.evaluate(`() => (${meanRoundTrip})((calls) => calls < 300)`);

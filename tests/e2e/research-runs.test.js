@@ -23,6 +23,7 @@ const WAITING_RUN = {
 const lastPrompt = (agent) => agent.received("session/prompt").at(-1).prompt[0].text;
 const ownServer = (agent) => agent.received("session/new").at(-1).mcpServers[0];
 const reportOf = ({ research }) => research.notes.find((note) => note.id === research.runs.at(-1).note_id);
+const showResearch = (app) => app.click("#page-nav button", "Due diligence");
 const saying = (app, key, text) =>
   app.waitForEvent("research-event", (payload) => payload.key === key && payload.event.text === text);
 
@@ -57,6 +58,7 @@ e2e("each kind of run", NO_SOURCES, async ({ app, desktop, step }) => {
     assert.match(lastPrompt(agent), /12 Elm St.*## The project: Our move.*> Mind the well/s);
     const options = `--listing|${key}|--author|sam|--thread|${done.thread}|--project|${project}`;
     assert.equal(ownServer(agent).args.join("|"), `mcp|${options}`);
+    await showResearch(app);
     await app.text(".run-outcome", "Sam finished: its report is posted in Due diligence, with 1 new link.");
   });
 
@@ -91,7 +93,7 @@ e2e("each kind of run", NO_SOURCES, async ({ app, desktop, step }) => {
     await app.click("#rows td", "12 Elm St");
     await app.click("button", "Our bid");
     await app.type(".post-composer textarea", "How much?");
-    const done = await endOfRun(app, () => app.click("button", "Ask Sam"));
+    const done = await endOfRun(app, () => app.click("[data-act=ask-topic]"));
     assert.equal(reportOf(done).thread_id, threads.find(({ name }) => name === "Our bid").id);
     assert.match(
       lastPrompt(agent),
@@ -164,13 +166,14 @@ e2e("how a run ends", NO_SOURCES, async ({ app, step }) => {
     await step(expected[1].slice(0, 28), async () => {
       agent.script({ turn });
       assert.deepEqual(summary(await endOfRun(app, start)), expected);
+      await showResearch(app);
       await app.text(".run-error", expected[1]);
     });
   }
 
   await step("stopped before it wrote anything", async () => {
     agent.script({ turn: (agent) => agent.permission({ title: "Look around" }) && agent.cancelled });
-    await app.click("button", "Research this home");
+    await app.click("[data-act=research]");
     await app.text(".agent-perm");
     const done = await endOfRun(app, () => app.click(".agent-head button", "Stop"));
     assert.deepEqual(summary(done), ["stopped", null, "cancelled", undefined]);
@@ -230,6 +233,7 @@ e2e("runs that are going", NO_SOURCES, async ({ app, step }) => {
       ["12 Elm St", "Allow", "You chose allow."],
     ]) {
       await app.click("#rows td", address);
+      await showResearch(app);
       const done = await endOfRun(app, () => app.click(".agent-perm button", button));
       assert.equal(reportOf(done).body, report);
       assert.equal(done.research.runs.length, 1);

@@ -2,7 +2,7 @@
 
 #include "app/markdown.hpp"
 #include "documents/file_list.hpp"
-#include "documents/home_markdown.hpp"
+#include "app/markdown.hpp"
 
 namespace vesk_app_lib {
 namespace {
