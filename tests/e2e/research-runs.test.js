@@ -163,7 +163,7 @@ e2e("how a run ends", NO_SOURCES, async ({ app, step }) => {
     ],
   ];
   for (const [turn, expected] of failures) {
-    await step(expected[1].slice(0, 28), async () => {
+    await step(expected[1].split(/[:(]/)[0].trim(), async () => {
       agent.script({ turn });
       assert.deepEqual(summary(await endOfRun(app, start)), expected);
       await showResearch(app);

@@ -173,6 +173,8 @@ private:
 
         permission.request = fmt::format("p{}", ++permissions_asked_);
         waiting_.emplace(permission.request, id);
+        // The status line shows in places where the request does not.
+        on_event_(Status{"Waiting for your permission…"});
         on_event_(permission);
     }
 
@@ -185,6 +187,8 @@ private:
         if (auto waiting = waiting_.extract(answer.request)) {
             answer_permission(waiting.mapped(), answer.option);
             on_event_(PermissionDone{answer.request});
+            if (waiting_.empty() && !cancelled_)
+                on_event_(Status{"Researching…"});
         }
     }
 

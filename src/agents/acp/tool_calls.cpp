@@ -39,6 +39,10 @@ std::string_view own_tool_in(std::string_view name) {
 
 } // namespace
 
+std::string_view ToolCalls::Call::own_tool() const {
+    return server == own_server ? tool : own_tool_in(name);
+}
+
 void ToolCalls::note(const Json& report) {
     auto& call = calls_[std::string(text_of(member(report, "toolCallId")))];
     const auto& meta = member(report, "_meta");
@@ -69,6 +73,9 @@ const ToolCalls::Call& ToolCalls::call_of(const Json& request) const {
 Permission ToolCalls::describe(const Json& request) const {
     const auto& call = call_of(request);
     Permission permission{.title = call.title, .kind = call.kind, .detail = call.detail};
+    // The agents' own title for it is "mcp__vesk__blender".
+    if (call.own_tool() == "blender")
+        permission.title = "run a script in Blender";
     for (const auto& option : items_of(member(request, "options")))
         permission.options.push_back({.id = std::string(text_of(member(option, "optionId"))),
                                       .name = std::string(text_of(member(option, "name"))),
@@ -77,8 +84,7 @@ Permission ToolCalls::describe(const Json& request) const {
 }
 
 bool ToolCalls::needs_no_permission(const Json& request) const {
-    const auto& call = call_of(request);
-    std::string_view tool = call.server == own_server ? call.tool : own_tool_in(call.name);
+    auto tool = call_of(request).own_tool();
     return !tool.empty() && tool != "blender";
 }
 

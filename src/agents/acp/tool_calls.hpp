@@ -26,6 +26,9 @@ private:
         std::string name;
         std::string server;
         std::string tool;
+
+        // Empty unless it is one of Vesk's own tools.
+        std::string_view own_tool() const;
     };
 
     const Call& call_of(const Json& request) const;
