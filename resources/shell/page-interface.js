@@ -36,6 +36,16 @@ const installShell = (key) => {
     return send("bytes", name, JSON.stringify(headers));
   }
 
+  function tellListeners(event, payload) {
+    for (const callback of [...(listeners.get(event) ?? [])]) {
+      try {
+        callback(payload);
+      } catch (error) {
+        reportError(error);
+      }
+    }
+  }
+
   const shell = {
     /** Resolves with the command's reply, or rejects with its error text. */
     invoke: async (name, args) => send("json", name, JSON.stringify(args ?? {})),
@@ -62,15 +72,8 @@ const installShell = (key) => {
     openUrl: (url) => send("open", url),
     version: () => send("version"),
 
-    deliver(event, json) {
-      const payload = JSON.parse(json);
-      for (const callback of [...(listeners.get(event) ?? [])]) {
-        try {
-          callback(payload);
-        } catch (error) {
-          reportError(error);
-        }
-      }
+    deliver(json) {
+      for (const [event, payload] of JSON.parse(json)) tellListeners(event, payload);
     },
   };
   Object.defineProperty(window, "shell", { value: Object.freeze(shell) });

@@ -2,6 +2,7 @@
 
 #include "shell/gtk/color_scheme.hpp"
 #include "shell/gtk/main_window.hpp"
+#include "shell/gtk/outbox.hpp"
 #include "shell/gtk/schemes.hpp"
 
 #include <glib-unix.h>
@@ -96,9 +97,7 @@ void quit(Ending ending) {
 }
 
 void emit_json(std::string event, std::string payload) {
-    post([event = std::move(event), payload = std::move(payload)] {
-        deliver_event(WebWindow::find(main_label)->view(), event, payload);
-    });
+    send_event(event, payload);
 }
 
 } // namespace vesk_core::shell

@@ -1,6 +1,7 @@
 #include "shell/gtk/transport.hpp"
 
 #include "embedded/resources.hpp"
+#include "shell/gtk/outbox.hpp"
 #include "shell/gtk/web_window.hpp"
 #include "shell/opener.hpp"
 
@@ -32,7 +33,7 @@ Answer<std::string> answer_through(WebKitScriptMessageReply* reply, JSCContext* 
     webkit_script_message_reply_ref(reply);
     g_object_ref(context);
     return [reply, context](Result<std::string> result) {
-        post([reply, context, result = std::move(result)] {
+        send_reply([reply, context, result = std::move(result)] {
             Object<JSCContext> owned_context(context);
             Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref> owned_reply(reply);
             if (!result)
@@ -98,14 +99,6 @@ void Transport::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
 void Transport::dispatch(Call call) const {
     if (!application_.on_command(call))
         call.answer(fail("Command {} not found", call.name));
-}
-
-void deliver_event(WebKitWebView* view, const std::string& event, const std::string& payload) {
-    // As arguments, the texts are never read as script.
-    auto* arguments =
-        g_variant_new_parsed("{'event': <%s>, 'payload': <%s>}", event.c_str(), payload.c_str());
-    webkit_web_view_call_async_javascript_function(view, "window.shell?.deliver(event, payload)", -1,
-                                                   arguments, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 } // namespace vesk_core::shell

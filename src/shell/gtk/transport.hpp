@@ -1,4 +1,4 @@
-// The native end of `window.shell`: calls come in as script messages, and events go out as script calls.
+// The native end of `window.shell`: calls come in as script messages, and replies leave through the outbox.
 #pragma once
 
 #include "shell/gtk/gui_thread.hpp"
@@ -28,7 +28,5 @@ private:
     // Asking the desktop for a program can take a while.
     Tasks openers_;
 };
-
-void deliver_event(WebKitWebView* view, const std::string& event, const std::string& payload);
 
 } // namespace vesk_core::shell
