@@ -153,7 +153,8 @@ TEST_F(AgentRun, AllowsOnlyItsOwnToolsWithoutAsking) {
         for (const call of calls) agent.say(`${await agent.permission(call)} `);
     })");
     EXPECT_EQ(must(run(agent)).report, "allow allow allow null null null null null null");
-    EXPECT_THAT(events, Contains(AllOf(StartsWith(R"({"detail":"x = 1")"), HasSubstr("run a script in Blender"))));
+    EXPECT_THAT(events,
+                Contains(AllOf(StartsWith(R"({"detail":"x = 1")"), HasSubstr("run a script in Blender"))));
     EXPECT_THAT(events, Contains(StartsWith(R"({"detail":"rm -r x")")));
 }
 

@@ -199,7 +199,12 @@ e2e("how a run ends", NO_SOURCES, async ({ app, step }) => {
   });
 });
 
-e2e("runs that are going", NO_SOURCES, async ({ app, step }) => {
+// A Blender that never finishes.
+function prepare(desktop) {
+  desktop.env.VESK_BLENDER = desktop.write("blender", "#!/bin/sh\nexec sleep 1000\n", 0o755);
+}
+
+e2e("runs that are going", { ...NO_SOURCES, prepare }, async ({ app, step }) => {
   const { agent, keys, send } = await prepareResearch(app, ["12 Elm St", "7 Oak Ave"]);
   const start = (key) => send("start_research", { key, agentId: "sam" });
   const lastRunOf = async (key) =>
@@ -246,11 +251,15 @@ e2e("runs that are going", NO_SOURCES, async ({ app, step }) => {
     ["being killed", () => process.kill(app.pid, "SIGKILL") && app.ended()],
   ]) {
     await step(`${ending} leaves nothing running, and the run interrupted`, async () => {
-      agent.script({ ...WAITING_RUN, ignoresCancel: true });
-      await start(keys[0]);
-      await saying(app, keys[0], "Waiting.");
+      agent.script({ turn: (agent) => agent.call("blender", { script: "pass" }) });
+      await app.click("#rows td", "12 Elm St");
+      await showResearch(app);
+      await app.click("button", "Follow up");
+      await app.text(".agent-perm", "wants to run a script in Blender");
+      await app.click(".agent-perm button", "Allow");
+      const [, toolServer] = await eventually(() => agent.running().length === 2 && agent.running());
+      await eventually(() => descendantsOf(Number(toolServer)).length > 0);
       const left = descendantsOf(app.pid);
-      assert.equal(agent.running().length, 2);
       await end();
       await eventually(() => !left.some(isRunning));
       await app.startAgain();

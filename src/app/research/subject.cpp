@@ -2,7 +2,6 @@
 
 #include "app/markdown.hpp"
 #include "documents/file_list.hpp"
-#include "app/markdown.hpp"
 
 namespace vesk_app_lib {
 namespace {
