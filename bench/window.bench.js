@@ -2,13 +2,15 @@
 // export, and the processor time used while idle.
 
 import { randomBytes } from "node:crypto";
+import { readdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { descendantsOf, launch, PROGRAM, ticksOf } from "../tests/e2e/harness/index.js";
+import { Desktop, descendantsOf, launch, PROGRAM } from "../tests/e2e/harness/index.js";
 import { startSession } from "../tests/e2e/harness/webdriver.js";
 import { bestOf, report } from "./measure.js";
 
-const IDLE_SECONDS = 20;
+const BARE_WINDOW = join(dirname(PROGRAM), "bare_window");
+const IDLE_SECONDS = 10;
 const EXPORTED_FILES = 8;
 const FILE_SIZE = 128 << 20;
 
@@ -23,7 +25,7 @@ function roundTrip(session, call, count = 2000) {
 }
 
 async function measureRoundTrip(app) {
-  const bare = await startSession(app.desktop, join(dirname(PROGRAM), "bare_window"), [], {
+  const bare = await startSession(app.desktop, BARE_WINDOW, [], {
     VESK_AUTOMATION: "1",
   });
   const echo = () => roundTrip(bare, `webkit.messageHandlers.echo.postMessage("{}")`);
@@ -60,24 +62,32 @@ async function measureExport(app) {
   report("the GUI thread's answer during a 1 GiB export, against idle", mean(busy), mean(idle), 2);
 }
 
-async function measureIdle(app) {
-  const ticks = () => [app.pid, ...descendantsOf(app.pid)].reduce((sum, pid) => sum + ticksOf(pid), 0);
-  // A caret blinks, and the page's memory is still being collected for a while after its start.
-  await app.evaluate(() => document.activeElement.blur());
-  await sleep(15_000);
-  const before = ticks();
-  await sleep(IDLE_SECONDS * 1000);
-  report(
-    "processor time while idle, against the time that passed",
-    (ticks() - before) * 10,
-    IDLE_SECONDS * 1000,
-    0.002,
+/** Of a process and all below it, in milliseconds. */
+function processorTime(pid) {
+  const threads = [pid, ...descendantsOf(pid)].flatMap((process) =>
+    readdirSync(`/proc/${process}/task`).map((thread) => `/proc/${process}/task/${thread}/schedstat`),
   );
+  return threads.reduce((sum, file) => sum + Number.parseInt(readFileSync(file, "utf8"), 10) / 1e6, 0);
 }
+
+// Not zero even for the bare window: WebKit keeps an eye on the machine's memory.
+async function idleTime(program) {
+  const desktop = await Desktop.start();
+  const { pid } = desktop.start(program);
+  await sleep(2 * IDLE_SECONDS * 1000); // until the start's garbage is collected
+  return bestOf(3, async () => {
+    const before = processorTime(pid);
+    await sleep(IDLE_SECONDS * 1000);
+    const used = processorTime(pid) - before;
+    return used < 0 ? Infinity : used; // a thread ended, and took its time along
+  }).finally(() => desktop.stop());
+}
+
+const [ours, floor] = await Promise.all([PROGRAM, BARE_WINDOW].map(idleTime));
+report(`processor time in ${IDLE_SECONDS} idle seconds, against a bare window`, ours, floor, 1.5);
 
 const app = await launch({ files: { "sources.json": { sources: [] } } });
 try {
-  await measureIdle(app);
   await measureRoundTrip(app);
   await measureExport(app);
 } finally {

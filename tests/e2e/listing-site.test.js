@@ -53,7 +53,16 @@ async function intrude(photo) {
   const pictures = urls.map((src) => Object.assign(new Image(), { src }).decode());
   const command = async () =>
     window.webkit.messageHandlers.shell.postMessage(["", "json", "list_sources", "{}", ""]);
-  const tried = await Promise.allSettled([...fetches, ...pictures, command()]);
+  const fromWorkers = urls.map((url) => {
+    const attempt = `fetch("${url}", { method: "POST", body: new Blob(["x"]), mode: "no-cors" })`;
+    const script = `${attempt}.then(() => true, () => false).then(postMessage)`;
+    return new Promise((resolve, reject) => {
+      new Worker(URL.createObjectURL(new Blob([script]))).onmessage = ({ data }) =>
+        (data ? resolve : reject)();
+    });
+  });
+  const tried = await Promise.allSettled([...fetches, ...pictures, ...fromWorkers, command()]);
+  print();
   alert("Nobody can answer this.");
   const gained = tried.filter((attempt) => attempt.status === "fulfilled").length;
   await fetch(`/report?shell=${typeof window.shell}&tried=${tried.length}&gained=${gained}`);
@@ -106,7 +115,7 @@ e2e("the listing site", { files }, async ({ app, desktop, step, t }) => {
     const markup = `<iframe src="attachment://localhost/1"></iframe><script>(${intrude})("${photo}")</script>`;
     const report = whileLoading(markup, () => eventually(() => requestsFor(/report/)[0]));
     assert.equal(await app.invoke("add_from_link", { url: site.linkTo(elm) }), row.key);
-    assert.equal((await report).url, "/report?shell=undefined&tried=46&gained=0");
+    assert.equal((await report).url, "/report?shell=undefined&tried=49&gained=0");
   });
 
   await step("is an error, not an empty result, when it cannot be reached", async () => {

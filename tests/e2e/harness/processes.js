@@ -61,7 +61,7 @@ function statusOf(pid) {
     const fields = readFileSync(`/proc/${pid}/stat`, "utf8")
       .replace(/^.*\) /s, "")
       .split(" ");
-    return { state: fields[0], parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) };
+    return { state: fields[0], parent: Number(fields[1]) };
   } catch {
     return undefined;
   }
@@ -69,9 +69,6 @@ function statusOf(pid) {
 
 /** One that has ended but was not reaped yet does not count. */
 export const isRunning = (pid) => (statusOf(pid)?.state ?? "Z") !== "Z";
-
-/** The processor time that it has used, in the system's hundredths of a second. */
-export const ticksOf = (pid) => statusOf(pid)?.ticks ?? 0;
 
 export function descendantsOf(pid) {
   const parents = readdirSync("/proc")
