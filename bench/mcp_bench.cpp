@@ -50,11 +50,11 @@ double time_to_reply(const Command& command) {
 
 // `head`, made to load every library that the program does.
 Command only_libraries_of(const std::string& program) {
-    auto listed = must(run_command({.program = "ldd", .args = {program}}, {})).output;
+    auto listed = must(run_command({.program = "objdump", .args = {"-p", program}}, {})).output;
     std::vector<std::string_view> libraries;
     for (auto line : split_lines(listed))
-        if (auto words = split_words(line); words.size() > 2 && words[1] == "=>")
-            libraries.push_back(words[2]);
+        if (auto words = split_words(line); words.size() == 2 && words[0] == "NEEDED")
+            libraries.push_back(words[1]);
     return {.program = "head", .args = {"-1"}, .env = {{"LD_PRELOAD", join(libraries, ":")}}};
 }
 

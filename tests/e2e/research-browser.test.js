@@ -181,3 +181,13 @@ e2e("how a wait for the user ends", async ({ app, desktop, t, step }) => {
     await desktop.windowGone(BROWSER);
   });
 });
+
+e2e("quitting while the agent waits for the user leaves nothing running", async ({ app, t }) => {
+  const { url } = await startCountySite(t);
+  const { act, request, agent } = await startRun(app);
+  await act("open", { url });
+  request("ask_user", { ask: "Sign in." }).resume();
+  await app.text(".agent-browse");
+  assert.equal(await app.quit(), 0);
+  await eventually(() => agent.running().length === 0);
+});
