@@ -20,6 +20,8 @@ constexpr const char* bundle_tables = R"(
 Result<> snapshot(Db& db, const PartialFile& copy, Readers readers, const std::stop_token& stop) {
     // SQLite fills an empty file, which keeps the permissions that it was made with.
     TRY(copy.create(readers));
+    // This is for the copy only. SQLite reads and writes a file's bytes page by page.
+    TRY(db.sql().script("PRAGMA page_size = 16384"));
     Interruptible interruptible(db.sql(), stop);
     if (auto copied = db.sql().run("VACUUM INTO ?1", copy.path().native()); !copied)
         return fail("{}", sqlite_description(copied.error()));

@@ -34,9 +34,10 @@ Result<std::vector<KnownFinding>> findings_in(Sql& sql, std::string_view schema)
                                              schema));
 }
 
+// OR FAIL spares SQLite a journal for each of these many statements; a failure undoes the whole merge anyway.
 Result<Id> copy_finding(Sql& sql, Id theirs) {
     static const auto statement = fmt::format(R"(
-        INSERT INTO main.findings (key, topic, severity, summary, details, sources, author, updated_by,
+        INSERT OR FAIL INTO main.findings (key, topic, severity, summary, details, sources, author, updated_by,
                                    dismissed, created_at, updated_at, thread_id, note_id)
         SELECT key, topic, severity, summary, details, sources, author, updated_by,
                dismissed, created_at, updated_at, {}, {}
@@ -47,7 +48,7 @@ Result<Id> copy_finding(Sql& sql, Id theirs) {
 
 Result<> take_their_version(Sql& sql, Id ours, Id theirs) {
     return sql.run(R"(
-        UPDATE main.findings AS m SET severity = t.severity, summary = t.summary, details = t.details,
+        UPDATE OR FAIL main.findings AS m SET severity = t.severity, summary = t.summary, details = t.details,
             sources = t.sources, updated_by = t.updated_by, dismissed = t.dismissed, updated_at = t.updated_at
         FROM theirs.findings AS t WHERE m.id = ?1 AND t.id = ?2)",
                    ours, theirs);
@@ -55,7 +56,7 @@ Result<> take_their_version(Sql& sql, Id ours, Id theirs) {
 
 Result<> copy_history(Sql& sql, Id ours, Id theirs) {
     return sql.run(R"(
-        INSERT INTO main.finding_history (finding_id, severity, summary, details, sources, by, at)
+        INSERT OR FAIL INTO main.finding_history (finding_id, severity, summary, details, sources, by, at)
         SELECT ?1, severity, summary, details, sources, by, at FROM theirs.finding_history h
         WHERE h.finding_id = ?2
           AND NOT EXISTS (SELECT 1 FROM main.finding_history x

@@ -5,10 +5,31 @@
 
 #include <fcntl.h>
 
+#include <future>
 #include <set>
 
 namespace vesk_core::transfer {
 namespace {
+
+// A sync is mostly waiting, and the disk serves those that wait together with one flush.
+Result<> sync_all(const std::vector<fs::path>& paths, const std::stop_token& stop) {
+    constexpr std::size_t most_at_once = 16;
+    std::atomic<std::size_t> next = 0;
+    auto sync_some = [&]() -> Result<> {
+        for (auto index = next++; index < paths.size(); index = next++) {
+            if (stop.stop_requested())
+                return stopped();
+            TRY(sync_path(paths[index]).context(paths[index].native()));
+        }
+        return {};
+    };
+    std::vector<std::future<Result<>>> workers;
+    while (workers.size() < std::min(paths.size(), most_at_once))
+        workers.push_back(std::async(std::launch::async, sync_some));
+    for (auto& worker : workers)
+        TRY(worker.get());
+    return {};
+}
 
 // Notes every folder that gains an entry.
 Result<> create_folder_for(const fs::path& target, std::set<fs::path>& changed) {
@@ -36,18 +57,15 @@ Result<> Unpacker::unpack(Id row, const fs::path& target, Readers readers) {
     auto path = folder_ / std::to_string(unpacked_.size());
     auto file = TRY(open_file(path, O_WRONLY | O_CREAT | O_EXCL, readers).context(target.native()));
     TRY(TRY(StoredFile::open(sql_, row)).copy_to(file, target, stop_));
-    // The disk can work on this one while the next is read.
-    sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     unpacked_.push_back({path, target, readers});
     return {};
 }
 
 Result<> Unpacker::put_in_place() {
-    for (const auto& [file, target, readers] : unpacked_) {
-        if (stop_.stop_requested())
-            return stopped();
-        TRY(sync_path(file).context(target.native()));
-    }
+    std::vector<fs::path> files;
+    std::ranges::transform(unpacked_, std::back_inserter(files), &Unpacked::file);
+    TRY(sync_all(files, stop_));
+
     std::set<fs::path> changed;
     for (const auto& [file, target, readers] : unpacked_) {
         TRY(create_folder_for(target, changed));
@@ -55,9 +73,7 @@ Result<> Unpacker::put_in_place() {
         if (!rename_path(file, target))
             TRY(copy_to_file(file, target, readers).context(target.native()));
     }
-    for (const auto& folder : changed)
-        TRY(sync_path(folder).context(folder.native()));
-    return {};
+    return sync_all({changed.begin(), changed.end()}, stop_);
 }
 
 } // namespace vesk_core::transfer

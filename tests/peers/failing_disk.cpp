@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -34,12 +35,13 @@ bool is_mounted(const std::string& path) {
 
 // Counts the call, and says whether there is space for it.
 bool announce(const char* call, const std::string& path) {
-    static long calls = 0;
-    if (++calls == setting("FAILING_DISK_KILL"))
+    static std::atomic<long> calls = 0;
+    long number = ++calls;
+    if (number == setting("FAILING_DISK_KILL"))
         std::raise(SIGKILL);
     auto line = call + (' ' + path) + '\n';
     syscall(SYS_write, STDOUT_FILENO, line.data(), line.size());
-    if (calls < setting("FAILING_DISK_FULL"))
+    if (number < setting("FAILING_DISK_FULL"))
         return true;
     errno = ENOSPC;
     return false;

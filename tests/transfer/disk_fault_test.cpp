@@ -51,7 +51,7 @@ protected:
                         const std::function<void(bool)>& check) {
         reset();
         auto calls = job.calls();
-        ASSERT_GT(calls.size(), 50);
+        ASSERT_GT(calls.size(), 40);
         for (std::size_t call = 1; call <= calls.size() && !HasFailure(); ++call) {
             auto renames = [&](std::size_t number) {
                 return number && calls[number - 1].starts_with("rename");

@@ -211,17 +211,19 @@ TEST_F(Import, RefusesRecordsThatWouldMakeAHomeUnreadable) {
 
 TEST_F(Import, SurvivesDamagedBundles) {
     theirs.fill("Oak", 100);
-    auto bytes = must(read_file(theirs.export_all()));
+    auto bundle = theirs.export_all();
+    auto bytes = must(read_file(bundle));
+    std::size_t page_size = std::stoul(sqlite3_tool(bundle, "PRAGMA page_size"));
     for (auto size :
-         {std::size_t{50}, std::size_t{4096}, bytes.size() / 2, bytes.size() - 4096, bytes.size() - 1})
+         {std::size_t{50}, page_size, bytes.size() / 2, bytes.size() - page_size, bytes.size() - 1})
         EXPECT_THAT(error_of(import(theirs.folder.write("cut.vesk", bytes.substr(0, size)))),
                     EndsWith("isn't a Vesk export"));
 
     // A page begins with its structure and ends with its rows. A changed letter in a text cannot be noticed.
     int refused = 0;
-    for (std::size_t page = 1; page * 4096 <= bytes.size(); ++page) {
+    for (std::size_t page = 1; page * page_size <= bytes.size(); ++page) {
         auto damaged = bytes;
-        damaged[page % 2 ? (page - 1) * 4096 + page % 10 : page * 4096 - page] ^= 0x55;
+        damaged[page % 2 ? (page - 1) * page_size + page % 10 : page * page_size - page] ^= 0x55;
         auto before = ours.records();
         if (!import(theirs.folder.write("damaged.vesk", damaged))) {
             ++refused;
