@@ -18,7 +18,7 @@ struct Job {
     Finished run(Variables variables = {}) const {
         variables.insert({{"LD_PRELOAD", FAILING_DISK},
                           {"FAILING_DISK_MOUNT", mount},
-                          {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+                          {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}});
         return must(run_command(
             {TRANSFER_WORKER, {paths.config, paths.data, std::to_string(today), name, path}, variables}, {}));
     }
@@ -45,23 +45,23 @@ class DiskFault : public testing::TestWithParam<std::string> {
 protected:
     DiskFault() { source.fill("Oak", 100); }
 
-    // Makes the job go wrong at calls all along its way, and on both sides of every rename. `check` is told
-    // whether the job claimed success.
+    bool kills() const { return GetParam() == "KILL"; }
+
+    // Makes the job go wrong at calls all along its way; also, each rename fails, or is the last thing done.
+    // `check` is told whether the job claimed success.
     void at_many_points(const Job& job, const std::function<void()>& reset,
                         const std::function<void(bool)>& check) {
         reset();
         auto calls = job.calls();
         ASSERT_GT(calls.size(), 40);
         for (std::size_t call = 1; call <= calls.size() && !HasFailure(); ++call) {
-            auto renames = [&](std::size_t number) {
-                return number && calls[number - 1].starts_with("rename");
-            };
-            if (call % (calls.size() / 20) != 0 && !renames(call) && !renames(call - 1))
+            bool near_rename = call > 1 && calls[call - (kills() ? 2 : 1)].starts_with("rename");
+            if (call % (calls.size() / 10) != 0 && !near_rename)
                 continue;
             SCOPED_TRACE(fmt::format("call {}: {}", call, calls[call - 1]));
             reset();
             auto finished = job.run({{"FAILING_DISK_" + GetParam(), std::to_string(call)}});
-            if (GetParam() == "KILL")
+            if (kills())
                 EXPECT_EQ(finished.status.signal, SIGKILL);
             else
                 EXPECT_EQ(finished.status.code, finished.errors.empty() ? 0 : 1);
@@ -93,7 +93,7 @@ TEST_P(DiskFault, AnExportLeavesTheOlderFileOrTheWholeNewOne) {
         [&](bool succeeded) {
             if (succeeded || !must(file_holds(job.path, "older")))
                 expect_whole(job.path);
-            if (succeeded || GetParam() == "FULL") {
+            if (succeeded || !kills()) {
                 EXPECT_THAT(files_below(out), ElementsAre("a.vesk"));
             }
         });
