@@ -102,7 +102,7 @@ export function startSelectionBar() {
   on(RESEARCH_REGIONS, "mouseup", () => setTimeout(placeBar));
   document.addEventListener("keyup", (event) => event.shiftKey && placeBar());
   document.addEventListener("selectionchange", () => selectedPassage() || hideBar());
-  on(".page-scroll, #project-notes", "scroll", hideBar);
+  document.addEventListener("scroll", hideBar, { capture: true });
   on("#sel-bar", "mousedown", (event) => event.preventDefault());
   onClick("#sel-bar", { "[data-sel]": usePassage });
 }

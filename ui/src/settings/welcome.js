@@ -16,6 +16,7 @@ export function renderWelcome() {
 
 export function openWelcome() {
   if (!$("#welcome").open) $("#welcome").showModal();
+  $(".welcome-scroll").scrollTop = 0;
   checkAgents();
   loadBackup();
   loadTools();
