@@ -59,7 +59,7 @@ async function measureStart(app) {
     bare.push(await untilPurpleShows(app.desktop, join(dirname(PROGRAM), "bare_window"), [button]));
     ours.push(await untilPurpleShows(app.desktop, PROGRAM, []));
   }
-  report("page: start to a drawn list of 200 homes", Math.min(...ours), Math.min(...bare), 1.5);
+  report("page: start to the list on screen, 200 homes", Math.min(...ours), Math.min(...bare), 1.5);
 }
 
 /** Runs in the page: the milliseconds from one kind of action to the end of the frame that shows it. */
@@ -90,7 +90,10 @@ async function timeOf(kind) {
     // The dearest keystroke: from no rows to all of them.
     async filter() {
       await timed(() => type($("#filter"), "alderx"));
-      return timed(() => type($("#filter"), "alder"));
+      return timed(
+        () => type($("#filter"), "alder"),
+        () => $("#rows").childElementCount === 1000,
+      );
     },
     sort: () => timed(() => $("[data-sort=beds] button").click()),
     tag() {

@@ -13,6 +13,8 @@ import { COLUMNS } from "./columns.js";
 import { allItems, isHiddenAsPassed, visibleItems } from "./items.js";
 import { emptyText, sourceProblems, summaryText } from "./summary.js";
 
+const SCREENFUL_OF_ROWS = 30;
+
 // Home key → {markup, element}. Sorting and filtering move these rows; only a changed row is made anew.
 const rows = new Map();
 
@@ -61,7 +63,10 @@ export function renderList() {
   const counts = { shown: visible.length, total: all.length, passed: all.filter(isHiddenAsPassed).length };
   draw("#columns", html`${COLUMNS.map(columnHead)}`);
   forgetRowsOtherThan(all);
-  renderRows(visible);
+  // An empty table gets a screenful first, which shows without waiting for the layout of all the rest.
+  const first = $("#rows").firstChild ? visible : visible.slice(0, SCREENFUL_OF_ROWS);
+  renderRows(first);
+  if (first.length < visible.length) render();
   show("#empty", visible.length === 0);
   setText("#empty", emptyText(counts));
   setText("#summary", summaryText(counts));
