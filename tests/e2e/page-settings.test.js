@@ -1,7 +1,7 @@
 // Settings, by clicks and keys: a source's set-up, backups, and moving the data to another computer.
 
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, rmSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { e2e, eventually, launch } from "./harness/index.js";
 import { act, addByAddress, noScriptErrors, shows, startProject } from "./page/steps.js";
@@ -9,7 +9,8 @@ import { act, addByAddress, noScriptErrors, shows, startProject } from "./page/s
 // Its one step goes on until the test has looked at it, and then fails or succeeds as the test says.
 const PROVIDER = `
   cd "$VESK_SOURCE_DATA"
-  if grep -q '"run"'; then
+  cat > request
+  if grep -q '"run"' request; then
     echo "Signing in" >&2
     until [ -e verdict ]; do sleep 0.05; done
     mv verdict answer
@@ -17,6 +18,7 @@ const PROVIDER = `
   fi
   [ -s answer ] && ready=true || ready=false
   echo '{"ready": '$ready', "summary": "Signed in: '$ready'", "message": "Welcome",
+    "actions": [{"id": "upload", "label": "Use a key file", "input": "file"}],
     "steps": [{"label": "Your key", "done": '$ready', "action": {"id": "key", "label": "Sign in"}}]}'`;
 
 const mls = { id: "mls", name: "MLS", backend: "command", command: "sh", args: ["provider.sh"], setup: true };
@@ -37,13 +39,20 @@ e2e("Settings", { prepare }, async ({ app, desktop, step }) => {
     await app.text(".w-item:has(.w-mark.bad)", "Signed in: false");
     await act(app, "open-setup");
     await app.click("#setup .btn", "Sign in");
-    await shows(app, "#setup .btn, #setup-log", "Working…", "Signing in");
+    await shows(app, "#setup .btn:disabled, #setup-log", "Working…", "Use a key file", "Signing in");
     await app.press("Escape");
     decide("");
-    await shows(app, "#setup .btn, #setup-message.error", "Sign in", "Signing in");
+    await shows(app, "#setup-steps .btn, #setup-message.error", "Sign in", "Signing in");
     decide("yes");
-    await app.click("#setup .btn");
+    await app.click("#setup-actions .btn");
+    // Under the driver no file picker opens; the file is handed to the field instead.
+    const picker = await app.webDriver.post("element", { using: "css selector", value: "#setup-file" });
+    await app.webDriver.post(`element/${Object.values(picker)[0]}/value`, {
+      text: desktop.write("key", "abc"),
+    });
     await shows(app, "#setup .done .step-mark, #setup-message.ok", "✓", "Welcome");
+    const request = JSON.parse(readFileSync(join(desktop.data, "sources/mls/request")));
+    assert.deepEqual(request, { action: "setup", run: "upload", input: "abc" });
     await app.click("#setup-close");
     await app.text(".w-item:has(.w-mark.ok)", "Signed in: true");
   });
