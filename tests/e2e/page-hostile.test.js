@@ -106,6 +106,7 @@ e2e("hostile texts", { prepare }, async ({ app, desktop, step }) => {
       });
       await app.fill(field("tag"), text);
       await app.press("Enter");
+      await app.text(".badges .tag");
       await app.click(".nav-topic", text);
       await app.type(field("post:"), text);
       await app.click(".post-image");

@@ -68,6 +68,7 @@ e2e(
       await isFocused(app, field("tag"));
       await act(app, "role", "Selling");
       await act(app, "stage", "Listed");
+      await app.text(".badges", "Listed");
       await act(app, "untag");
       await shows(app, ".badges > *", "Your home", "Listed");
       await act(app, "stage", "Listed");
@@ -93,6 +94,7 @@ e2e(
     await step("a post takes a picked, a pasted and a dropped file", async () => {
       await act(app, "pend-attach");
       await desktop.choose("Attach to this post", desktop.write("disclosure.pdf", "%PDF"));
+      await app.text(".pending-files");
       await desktop.focus("Vesk");
       await app.click(field("post:"));
       await desktop.copy(PICTURE, "image/png");

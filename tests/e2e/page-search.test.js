@@ -11,6 +11,7 @@ import {
   isFocused,
   isLoaded,
   noScriptErrors,
+  settingsSettled,
   shows,
 } from "./page/steps.js";
 
@@ -129,6 +130,7 @@ e2e("finding homes", { files: { "sources.json": { sources } } }, async ({ app, d
     await enter(app, "#link-url", market.homeLink);
     await shows(app, "#track-status .bad", /^None of your sources/);
     await app.click("#open-welcome");
+    await settingsSettled(app);
     await app.click("[data-act=toggle-source][data-id=redfin]");
     await app.text("[data-act=toggle-source][data-id=redfin]", "Disconnect");
     await app.click("#welcome-close");

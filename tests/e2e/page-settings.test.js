@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { e2e, eventually, launch } from "./harness/index.js";
-import { act, addByAddress, noScriptErrors, shows, startProject } from "./page/steps.js";
+import { act, addByAddress, noScriptErrors, settingsSettled, shows, startProject } from "./page/steps.js";
 
 // Its one step goes on until the test has looked at it, and then fails or succeeds as the test says.
 const PROVIDER = `
@@ -33,6 +33,7 @@ e2e("Settings", { prepare }, async ({ app, desktop, step }) => {
   await startProject(app);
   await addByAddress(app, "12 Alder Row");
   await app.click("#open-welcome");
+  await settingsSettled(app);
 
   await step("a source's set-up shows its progress, its failure and its success", async () => {
     const decide = (verdict) => desktop.write(join(desktop.data, "sources/mls/verdict"), verdict);
@@ -78,6 +79,7 @@ e2e("Settings", { prepare }, async ({ app, desktop, step }) => {
     await shows(app, "#backup-status.error", /^Backup failed: /);
     await app.click("#welcome-close");
     await app.click("#backup-failed");
+    await settingsSettled(app);
     await act(app, "backups-off");
     await shows(app, "#backup-failed, #backup-actions .btn", "Choose folder…");
   });
@@ -91,6 +93,7 @@ e2e("Settings", { prepare }, async ({ app, desktop, step }) => {
 
     const other = await launch();
     try {
+      await settingsSettled(other);
       await other.click("#import-data");
       await other.desktop.choose("Import Vesk data", bundle);
       await other.reload(() => other.desktop.accept("Import Vesk data?"));

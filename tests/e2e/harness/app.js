@@ -42,11 +42,14 @@ function shownElements(selector, text) {
 /** Runs in the page. The driver scrolls only the document, not the boxes within it that scroll. */
 async function broughtIntoView(element) {
   if (!element) return null;
+  // What the page does about a scroll, or about the last click, may move the element once more.
+  const settled = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  await settled();
+  if (element.getClientRects().length === 0) return null;
   const { x, y, width, height } = element.getClientRects()[0];
   if (element.contains(document.elementFromPoint(x + width / 2, y + height / 2))) return element;
   element.scrollIntoView({ block: "center" });
-  // What the page does about the scroll may move the element once more.
-  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  await settled();
   return element;
 }
 

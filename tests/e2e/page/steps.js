@@ -33,6 +33,13 @@ export async function enter(app, selector, text) {
   await app.press("Enter");
 }
 
+/** The rows of Settings move until every one of them has its answer. */
+export async function settingsSettled(app) {
+  await app.text("#welcome .w-item", "Playbooks");
+  await app.gone(".w-mark.waiting");
+  await app.text("#backup-actions .btn");
+}
+
 export async function createProject(app, name) {
   await app.click("#new-project");
   await enter(app, "#project-form [name=name]", name);
@@ -41,6 +48,7 @@ export async function createProject(app, name) {
 
 /** From a first start to an open project. */
 export async function startProject(app, name = "Our first home") {
+  await settingsSettled(app);
   await app.click("#welcome-close");
   await createProject(app, name);
 }
