@@ -28,8 +28,7 @@ http::Request request_for(std::string_view url, const Identity& identity) {
 // Empty when it is missing or not plain ASCII.
 std::string plain_header(const http::Response& response, const char* name) {
     auto value = response.header(name).value_or("");
-    auto is_plain = [](char byte) { return byte == '\t' || (byte >= ' ' && byte <= '~'); };
-    return std::ranges::all_of(value, is_plain) ? value : "";
+    return is_plain_ascii(value) ? value : "";
 }
 
 std::string last_segment(std::string_view url) {

@@ -36,8 +36,7 @@ std::uint64_t fnv1a(std::string_view bytes) {
 
 OptionalText declared_type(const http::Response& response) {
     auto header = response.header("Content-Type");
-    auto is_readable = [](char byte) { return byte == '\t' || (byte >= ' ' && byte <= '~'); };
-    if (!header || !std::ranges::all_of(*header, is_readable))
+    if (!header || !is_plain_ascii(*header))
         return std::nullopt;
     return ascii_lower(trim(split(*header, ';').front()));
 }

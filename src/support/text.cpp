@@ -112,6 +112,10 @@ bool is_alphabetic(char32_t code) {
     return g_unichar_isalpha(code) || g_unichar_type(code) == G_UNICODE_LETTER_NUMBER;
 }
 
+bool is_plain_ascii(std::string_view text) {
+    return std::ranges::all_of(text, [](char byte) { return byte == '\t' || g_ascii_isprint(byte); });
+}
+
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }

@@ -29,6 +29,8 @@ std::string lossy_utf8(std::string_view bytes);
 
 bool is_white_space(char32_t code);
 bool is_alphabetic(char32_t code);
+// Visible ASCII, spaces and tabs: what a header may hold.
+bool is_plain_ascii(std::string_view text);
 bool contains(std::string_view text, std::string_view part);
 
 std::string_view trim_start(std::string_view text);

@@ -1,5 +1,7 @@
 #include "transfer/merge_records.hpp"
 
+#include "store/schema.hpp"
+
 namespace vesk_core::transfer {
 namespace {
 
@@ -101,11 +103,14 @@ Result<std::uint64_t> count_new_homes(Sql& sql) {
 }
 
 Result<ProjectPairs> merge_projects(Sql& sql) {
+    auto missing = TRY(sql.all<Project>(R"(
+        SELECT * FROM theirs.projects t
+        WHERE NOT EXISTS (SELECT 1 FROM main.projects m WHERE m.name = t.name COLLATE NOCASE) ORDER BY id)"));
+    for (const auto& project : missing)
+        TRY(projects::insert(sql, project.name, project.side, project.created_at));
     TRY(sql.script(R"(
-        INSERT INTO main.projects (name, side, created_at, updated_at)
-        SELECT name, side, created_at, updated_at FROM theirs.projects WHERE true ORDER BY id
-        ON CONFLICT (name COLLATE NOCASE) DO UPDATE SET side = excluded.side, updated_at = excluded.updated_at
-        WHERE excluded.updated_at > updated_at)"));
+        UPDATE main.projects AS m SET side = t.side, updated_at = t.updated_at FROM theirs.projects t
+        WHERE m.name = t.name COLLATE NOCASE AND t.updated_at > m.updated_at)"));
     TRY(renumber_projects(sql));
     return sql.all<std::pair<Id, Id>>(project_pairs);
 }

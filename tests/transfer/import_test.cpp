@@ -53,6 +53,18 @@ TEST_F(Import, RestoresEverythingIntoAnEmptyHome) {
     EXPECT_THAT(ours.content(), ContainerEq(theirs.content()));
 }
 
+TEST_F(Import, GivesNoProjectTheWorkOfADeletedOne) {
+    auto deleted = must(ours.db.lock()->create_project("Deleted", Side::buying, 1)).id;
+    must(ours.db.lock()->create_thread("home", deleted, "Old work", "", 1));
+    must(ours.db.lock()->delete_project(deleted));
+    must(theirs.db.lock()->create_project("New", Side::buying, 2));
+
+    ours.import_from(theirs.export_all());
+
+    auto imported = must(ours.db.lock()->projects()).at(0).id;
+    EXPECT_THAT(must(ours.db.lock()->research_for("home", imported)).threads, IsEmpty());
+}
+
 TEST_F(Import, MakesDivergedCopiesWithCrossedProjectIdsTheSame) {
     ours.fill("Oak", 100);
     ours.fill("Elm", 200);

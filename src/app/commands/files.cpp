@@ -52,9 +52,8 @@ Result<Research> remove_file(AppState& state, Id id, OptionalId project) {
 }
 
 OptionalText pasted_name(const shell::Headers& headers) {
-    auto is_visible_ascii = [](char byte) { return byte == '\t' || (byte >= ' ' && byte <= '~'); };
     auto header = headers.find("x-name");
-    if (header == headers.end() || !std::ranges::all_of(header->second, is_visible_ascii))
+    if (header == headers.end() || !is_plain_ascii(header->second))
         return std::nullopt;
     return percent_decode(header->second);
 }
