@@ -24,7 +24,7 @@
 #include <type_traits>
 
 #define VESK_RECORD(Type, ...)                                                                               \
-    [[maybe_unused]] static constexpr std::string_view record_name = #Type;                                              \
+    [[maybe_unused]] static constexpr std::string_view record_name = #Type;                                  \
     static constexpr auto field_names =                                                                      \
         ::vesk_core::detail::split_names<::vesk_core::detail::count_names(#__VA_ARGS__)>(#__VA_ARGS__);      \
     auto fields() {                                                                                          \

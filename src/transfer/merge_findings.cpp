@@ -66,6 +66,21 @@ Result<> copy_history(Sql& sql, Id ours, Id theirs) {
                    ours, theirs);
 }
 
+// An edit that the other side never saw must not vanish because it lost: it becomes an earlier version.
+Result<> keep_losing_version(Sql& sql, Id ours, Id theirs, std::string_view loser) {
+    return sql.run(fmt::format(R"(
+        INSERT OR FAIL INTO main.finding_history (finding_id, severity, summary, details, sources, by, at)
+        SELECT m.id, {0}.severity, {0}.summary, {0}.details, {0}.sources, {0}.updated_by, {0}.updated_at
+        FROM main.findings m, theirs.findings t
+        WHERE m.id = ?1 AND t.id = ?2
+        AND (m.severity, m.summary, m.details, m.sources) IS NOT (t.severity, t.summary, t.details, t.sources)
+        AND NOT EXISTS (SELECT 1 FROM main.finding_history h WHERE h.finding_id = m.id
+                        AND (h.severity, h.summary, h.details, h.sources)
+                            IS ({0}.severity, {0}.summary, {0}.details, {0}.sources)))",
+                               loser),
+                   ours, theirs);
+}
+
 } // namespace
 
 Result<std::uint64_t> merge_findings(Sql& sql) {
@@ -79,10 +94,13 @@ Result<std::uint64_t> merge_findings(Sql& sql) {
         auto& ours = entry->second;
         if (is_new)
             ours.id = TRY(copy_finding(sql, theirs.id));
-        else if (theirs.updated_at > ours.updated_at)
-            TRY(take_their_version(sql, ours.id, theirs.id));
         TRY(copy_history(sql, ours.id, theirs.id));
         added += is_new;
+
+        bool theirs_is_later = theirs.updated_at > ours.updated_at;
+        TRY(keep_losing_version(sql, ours.id, theirs.id, theirs_is_later ? "m" : "t"));
+        if (theirs_is_later)
+            TRY(take_their_version(sql, ours.id, theirs.id));
     }
     return added;
 }

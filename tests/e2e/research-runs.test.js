@@ -195,7 +195,8 @@ e2e("how a run ends", NO_SOURCES, async ({ app, step }) => {
     await start({ reply });
     await send("delete_thread", { id: reply });
     const done = await endOfRun(app, () => agent.open("deleted"));
-    assert.deepEqual([done.ok, done.error, done.stop_reason], [false, `no topic ${reply}`, "end_turn"]);
+    const topic = done.research.threads.find(({ id }) => id === reportOf(done).thread_id);
+    assert.deepEqual([done.ok, topic.name], [true, "Due diligence"]);
   });
 });
 

@@ -22,7 +22,8 @@ Result<> fill(Db& db, const Paths& paths) {
     TRY(db.attach_bytes(paths, key, {post.thread_id, post.id}, "deed.pdf", "bytes", 1));
     TRY(db.add_link_in(key, post.thread_id, "https://a.example", {}, 1));
     TRY(db.add_question(key, "Why?", {}, "you", 1));
-    TRY(db.update_finding(TRY(db.record_finding(key, {"hoa", "low", "Dues"}, "you", 1)).id, {"high"}, "you", 2));
+    TRY(db.update_finding(TRY(db.record_finding(key, {"hoa", "low", "Dues"}, "you", 1)).id, {"high"}, "you",
+                          2));
     TRY(db.start_run(key, {.agent = "claude", .thread = post.thread_id}, 1));
     TRY(db.save_search("Near", {.zip = "55401"}, project, 1));
     return write_file(paths.research_dir(key) / "plan.json", "{}");
@@ -31,7 +32,8 @@ Result<> fill(Db& db, const Paths& paths) {
 Result<std::string> good_bundle() {
     Home home;
     TRY(fill(*home.db.lock(), home.paths));
-    TRY(transfer::export_all(home.db, home.paths, home.folder / "good.vesk", transfer::Configuration::included, 1));
+    TRY(transfer::export_all(home.db, home.paths, home.folder / "good.vesk",
+                             transfer::Configuration::included, 1));
     return read_file(home.folder / "good.vesk");
 }
 

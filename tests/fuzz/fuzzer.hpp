@@ -1,4 +1,5 @@
-// What the fuzzers share. Each defines `fuzz`, which must come back from any input; an error is a fine answer.
+// What the fuzzers share. Each defines `fuzz`, which must come back from any input; an error is a fine
+// answer.
 #pragma once
 
 #include "support/json.hpp"

@@ -6,7 +6,8 @@
 
 void vesk_core::fuzz(std::string_view input) {
     // A key of zeros, in the form that minisign writes.
-    constexpr auto key = "dW50cnVzdGVkIGNvbW1lbnQ6IHgKUldRQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUEK";
+    constexpr auto key = "dW50cnVzdGVkIGNvbW1lbnQ6IHgKUldRQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUF"
+                         "BQUFBQUFBQUFBQUFBQUEK";
     auto update = from_json_text<shell::Update>(input);
     if (!update)
         return;

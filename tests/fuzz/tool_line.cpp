@@ -7,7 +7,8 @@
 void vesk_core::fuzz(std::string_view input) {
     // Bound to no home and without a bridge, the server has no tool that runs or fetches anything.
     static TempDir folder;
-    static mcp::Server server{.db = Db::open(folder / "vesk.sqlite3").take(), .paths = {folder.path(), folder.path()}};
+    static mcp::Server server{.db = Db::open(folder / "vesk.sqlite3").take(),
+                              .paths = {folder.path(), folder.path()}};
 
     auto undone = server.db.sql().begin().take();
     ignore(server.db.observe_one("web", {.address = "12 Elm St", .zip = "55401"}, 1));

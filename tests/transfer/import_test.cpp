@@ -65,6 +65,23 @@ TEST_F(Import, GivesNoProjectTheWorkOfADeletedOne) {
     EXPECT_THAT(must(ours.db.lock()->research_for("home", imported)).threads, IsEmpty());
 }
 
+TEST_F(Import, KeepsBothEditsOfAFinding) {
+    for (auto* computer : {&ours, &theirs})
+        must(computer->db.lock()->record_finding("home", {"hoa", "low", "Dues"}, "claude", 1));
+    must(ours.db.lock()->update_finding(1, {.details = "Ours"}, "claude", 2));
+    must(theirs.db.lock()->update_finding(1, {.details = "Theirs"}, "claude", 3));
+
+    auto from_us = ours.export_all();
+    ours.import_from(theirs.export_all());
+    theirs.import_from(from_us);
+    theirs.import_from(from_us);
+
+    auto finding = must(ours.db.lock()->finding(1));
+    EXPECT_EQ(finding.details, "Theirs");
+    EXPECT_THAT(each(finding.history, &FindingVersion::details), ElementsAre(std::nullopt, "Ours"));
+    EXPECT_EQ(must(theirs.db.lock()->finding(1)), finding);
+}
+
 TEST_F(Import, MakesDivergedCopiesWithCrossedProjectIdsTheSame) {
     ours.fill("Oak", 100);
     ours.fill("Elm", 200);

@@ -42,9 +42,11 @@ Result<std::optional<Id>> post_report(Db& db, const RunContext& run, const Resul
     if (outcome.report.empty())
         return std::nullopt;
 
-    auto post = TRY(db.add_post(run.key, run.thread, outcome.report, run.agent_id, unix_now()));
-    if (auto credited = db.credit_to_post(run.key, run.thread, run.agent_id, run.started_at, post.id);
-        !credited)
+    // A topic without posts can be deleted while the agent works, and an hour's report must not go with it.
+    auto thread =
+        db.check_thread(run.key, run.thread) ? run.thread : TRY(db.research_thread(run.key, unix_now()));
+    auto post = TRY(db.add_post(run.key, thread, outcome.report, run.agent_id, unix_now()));
+    if (auto credited = db.credit_to_post(run.key, thread, run.agent_id, run.started_at, post.id); !credited)
         warn("couldn't link run {}'s findings to its post: {}", run.id, credited.error());
     return post.id;
 }
