@@ -124,6 +124,17 @@ e2e("finding homes", { files: { "sources.json": { sources } } }, async ({ app, d
     await shows(app, "#saved li", "None yet");
   });
 
+  await step("a number between two steps is taken, and what is no number is not saved", async () => {
+    const searches = (await app.events("search-done")).length;
+    await app.type("#search [name=baths_min]", "1.75");
+    await enter(app, "#search [name=price_max]", "455000");
+    await app.waitFor((index) => window.recordedEvents["search-done"][index], searches);
+    await app.fill("#search [name=price_max]", "455k");
+    await app.click("#save");
+    await isFocused(app, "[name=price_max]");
+    await app.click("#clear-filters");
+  });
+
   await step("homes are added by link and by address, and rechecked", async () => {
     await app.click("#views .tab", "Properties");
     await app.click("#add-property");

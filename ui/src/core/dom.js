@@ -23,10 +23,24 @@ export function onClick(root, handlers) {
   });
 }
 
+// A number field's step is for the arrow keys: a price of 455000 or 1.75 baths is no mistake.
+function isBetweenSteps({ validity, step, valueAsNumber }) {
+  const takesFractions = !Number.isInteger(Number(step));
+  return (
+    validity.stepMismatch && !validity.rangeUnderflow && (takesFractions || Number.isInteger(valueAsNumber))
+  );
+}
+
+// Whether every field is acceptable. The first that is not says why.
+export function validate(form) {
+  return [...form.elements].every((field) => isBetweenSteps(field) || field.reportValidity());
+}
+
 export function onSubmit(selector, handler) {
+  $(selector).noValidate = true;
   on(selector, "submit", (event) => {
     event.preventDefault();
-    handler(event.target);
+    if (validate(event.target)) handler(event.target);
   });
 }
 

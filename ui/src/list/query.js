@@ -4,7 +4,7 @@ import { PROPERTY_TYPES } from "../core/vocabulary.js";
 import { joinPresent, words } from "../text/format.js";
 import { compare } from "./merge.js";
 
-const NUMBER = { type: "number", width: "narrow" };
+const NUMBER = { type: "number", width: "narrow", min: 0 };
 
 export const FIELDS = [
   { name: "city", label: "City", primary: true, placeholder: "Any" },
@@ -13,8 +13,8 @@ export const FIELDS = [
   { name: "radius_miles", label: "Radius", ...NUMBER, placeholder: "mi" },
   { name: "price_min", label: "Min price", ...NUMBER, step: 10000 },
   { name: "price_max", label: "Max price", primary: true, ...NUMBER, step: 10000 },
-  { name: "beds_min", label: "Beds", primary: true, ...NUMBER, min: 0, placeholder: "min" },
-  { name: "baths_min", label: "Baths", primary: true, ...NUMBER, min: 0, step: 0.5, placeholder: "min" },
+  { name: "beds_min", label: "Beds", primary: true, ...NUMBER, placeholder: "min" },
+  { name: "baths_min", label: "Baths", primary: true, ...NUMBER, step: 0.5, placeholder: "min" },
   { name: "sqft_min", label: "Min sqft", ...NUMBER, step: 100 },
   { name: "year_built_min", label: "Built after", ...NUMBER },
   { name: "hoa_max", label: "Max HOA", ...NUMBER, step: 25, placeholder: "$/mo" },

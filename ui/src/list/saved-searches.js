@@ -1,7 +1,7 @@
 // Saved searches: their list in the sidebar, the open one with its changes, and the search form's two
 // buttons, since what they do depends on the open one.
 
-import { on, onClick, onSubmit } from "../core/dom.js";
+import { $, on, onClick, onSubmit, validate } from "../core/dom.js";
 import { draw } from "../core/draw.js";
 import { forgetPreference, storePreference } from "../core/preferences.js";
 import { render } from "../core/redraw.js";
@@ -86,6 +86,7 @@ function openSaved(savedId) {
 }
 
 async function saveSearch() {
+  if (!validate($("#search"))) return;
   const query = readQuery();
   const { watch } = state;
   const name = watch
