@@ -165,7 +165,9 @@ e2e("how a run ends", NO_SOURCES, async ({ app, step }) => {
   for (const [turn, expected] of failures) {
     await step(expected[1].split(/[:(]/)[0].trim(), async () => {
       agent.script({ turn });
+      await app.click("[data-tab=overview]");
       assert.deepEqual(summary(await endOfRun(app, start)), expected);
+      await app.text(".ov-summary .run-error", expected[1]);
       await showResearch(app);
       await app.text(".run-error", expected[1]);
     });

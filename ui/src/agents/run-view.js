@@ -92,7 +92,7 @@ export function failedRun({ error }) {
   return html`<p class="run-error r-error" role="alert"><span>${error}</span>${actionLink("dismiss-run", "Dismiss")}</p>`;
 }
 
-// A run that could not start leaves no line in its topic, so its error shows wherever it was asked for.
+// A run that could not start leaves no line in its topic, so its error shows there instead.
 export function refusedRun(key) {
   const run = state.runs.get(key);
   return run?.refused && failedRun(run);

@@ -1,7 +1,7 @@
 // The main column of a home's Overview: where the research stands, then the listing's photo and words.
 
 import { goingRun, runThread } from "../agents/run.js";
-import { refusedRun, waitingRequests } from "../agents/run-view.js";
+import { failedRun, waitingRequests } from "../agents/run-view.js";
 import { photoSrc } from "../core/shell.js";
 import { authorName, state } from "../core/state.js";
 import { composer } from "../research/composer.js";
@@ -28,7 +28,10 @@ function runLine(key, run) {
 function researchState(key) {
   const run = goingRun(key);
   if (run) return runLine(key, run);
-  return !isResearched(researchOf(key)) && state.agents.length > 0 ? composer(key) : refusedRun(key);
+  if (!isResearched(researchOf(key)) && state.agents.length > 0) return composer(key);
+  // The line of a run that failed must not just go, as that of a finished one does.
+  const lastRun = state.runs.get(key);
+  return lastRun?.error && failedRun(lastRun);
 }
 
 function snippet(markdown) {

@@ -83,6 +83,8 @@ export async function checkAgents() {
   agentChecks = null;
   checkError = null;
   renderWelcome();
+  // An agent added to agents.json by hand joins the composer as it shows up here.
+  loadAgents();
   try {
     const checks = await invoke("check_agents");
     if (thisCheck === latestCheck) agentChecks = checks;
@@ -108,8 +110,8 @@ async function connectAgent(id, method = null) {
   renderWelcome();
   const check = await tryConnecting(id, method);
   state.connecting.delete(id);
-  loadAgents();
   if (!check || !agentChecks) return checkAgents();
+  loadAgents();
   agentChecks = agentChecks.map((known) => (known.id === id ? check : known));
   renderWelcome();
 }
@@ -122,8 +124,7 @@ function showProgress({ agent_id, text, link }) {
 }
 
 export const CONNECTION_ACTIONS = {
-  // Agents added to agents.json by hand join the composer too.
-  "check-agents": () => Promise.all([checkAgents(), loadAgents()]),
+  "check-agents": checkAgents,
   connect: ({ id, method }) => connectAgent(id, method),
   "stop-connecting": ({ id }) => invokeQuietly("cancel_connect", { agentId: id }),
 };
