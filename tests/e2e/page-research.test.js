@@ -127,10 +127,17 @@ e2e(
     });
 
     await step("a selected passage becomes a concern, a to-do or a quote", async () => {
-      await useSelection(".post-body p", "concern");
-      await shows(app, ".raised li", "MEDIUM The basement smelled damp.");
-      await useSelection(".post-body p + p", "todo");
+      // As a triple click leaves it: from the last paragraph to the start of the next post.
+      await endsOf(".post-body p + p");
+      await app.evaluate(() => {
+        const last = document.querySelector(".post-body p + p");
+        getSelection().setBaseAndExtent(last, 0, document.querySelector(".post + .post"), 0);
+      });
+      await app.press("Shift+Alt");
+      await app.click("[data-sel=todo]");
       await shows(app, ".item-text", "Call a roofer.");
+      await useSelection(".post-body p", "concern");
+      await shows(app, ".raised li", "MEDIUM The basement smelled damp.", "TO-DO Call a roofer.");
       await useSelection(".post-body p + p", "quote");
       await holds(app, field("post:"), "> Call a roofer.\n\n");
       await isFocused(app, field("post:"));

@@ -68,10 +68,11 @@ function backOut(focused) {
   else closePage();
 }
 
-function pageKey({ key, target, altKey, ctrlKey, metaKey }) {
+function pageKey({ key, target, altKey, ctrlKey, metaKey, shiftKey }) {
   if (state.page === null || $("dialog[open]") || altKey || ctrlKey || metaKey) return;
   if (key === "Escape") backOut(target);
-  else if (!isTextControl(target) && !target.closest("#page-map")) ARROWS.get(key)?.();
+  // With Shift, the arrows extend a selection.
+  else if (!shiftKey && !isTextControl(target) && !target.closest("#page-map")) ARROWS.get(key)?.();
 }
 
 function closeMenusAround({ target }) {

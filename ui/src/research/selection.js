@@ -18,6 +18,13 @@ function postAround(node) {
   return element?.closest(".post[data-note]");
 }
 
+// A triple click on a post's last paragraph selects up to the start of whatever follows the post.
+function endsIn(post, range) {
+  const beyond = range.cloneRange();
+  beyond.setStartAfter(post);
+  return String(beyond).trim() === "";
+}
+
 // The selected passage, when it lies within one post.
 function selectedPassage() {
   const selection = getSelection();
@@ -27,7 +34,7 @@ function selectedPassage() {
   const text = String(selection)
     .replace(/[ \t]+\n/g, "\n")
     .trim();
-  if (!text || !post || post !== postAround(range.endContainer)) return null;
+  if (!text || !post || !endsIn(post, range)) return null;
   return { ...placeOf(post), note: Number(post.dataset.note), text, box: range.getBoundingClientRect() };
 }
 
