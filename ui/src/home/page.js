@@ -51,7 +51,8 @@ export function renderPage(item) {
   showOnMap(item);
 }
 
-function compactHeadWhenScrolled({ target: { scrollTop } }) {
+function compactHeadWhenScrolled() {
+  const { scrollTop } = $(".page-scroll");
   const { classList } = $("#page-head");
   classList.toggle("stuck", scrollTop > (classList.contains("stuck") ? RELEASE_ABOVE_PX : STICK_BELOW_PX));
 }
@@ -86,6 +87,8 @@ export function startPage() {
     ...ACTION_CLICKS,
   });
   on(".page-scroll", "scroll", compactHeadWhenScrolled);
+  // A window made narrow scrolls as a whole, which puts the box back at its top without a scroll event.
+  window.addEventListener("resize", compactHeadWhenScrolled);
   new ResizeObserver(publishHeadHeight).observe($("#page-head"), { box: "border-box" });
   document.addEventListener("keydown", pageKey, { capture: true });
   document.addEventListener("click", closeMenusAround, { capture: true });
