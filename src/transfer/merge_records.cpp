@@ -1,11 +1,11 @@
 #include "transfer/merge_records.hpp"
 
+#include "model/project.hpp"
 #include "store/schema.hpp"
 
 namespace vesk_core::transfer {
 namespace {
 
-constexpr auto tables_with_project = word_list("project_homes", "threads", "questions", "saved_searches");
 constexpr auto tables_with_key = word_list("research", "notes", "tags", "links", "files", "threads",
                                            "questions", "findings", "runs", "project_homes");
 
@@ -13,14 +13,24 @@ constexpr std::string_view project_pairs =
     "SELECT t.id AS their_id, m.id AS our_id "
     "FROM theirs.projects t JOIN main.projects m ON m.name = t.name COLLATE NOCASE";
 
-// Every reference is made negative first, so that their numbers and ours never meet in a unique index. One to
-// a project that the bundle lacks stays negative.
-Result<> renumber_projects(Sql& sql) {
-    for (auto table : tables_with_project)
+// A deleted project leaves topics and questions behind. Their ids become negative, and so never one of ours.
+Result<> renumber_project_ids(Sql& sql) {
+    // After earlier imports such a topic is there under both signs; the two become one as they are merged.
+    TRY(sql.script("DROP INDEX IF EXISTS theirs.threads_name_in"));
+    for (auto table : word_list("threads", "questions", "saved_searches"))
         TRY(sql.script(fmt::format(R"(
-            UPDATE theirs.{0} SET project_id = -project_id WHERE project_id > 0;
-            UPDATE theirs.{0} SET project_id = our_id FROM ({1}) WHERE their_id = -project_id;)",
+            UPDATE theirs.{} SET project_id =
+                ifnull((SELECT our_id FROM ({}) WHERE their_id = project_id), -abs(project_id)))",
                                    table, project_pairs)));
+    // Negative first, so that their numbers and ours never meet in the primary key.
+    return sql.script(fmt::format(R"(
+        UPDATE theirs.project_homes SET project_id = -project_id WHERE project_id > 0;
+        UPDATE theirs.project_homes SET project_id = our_id FROM ({}) WHERE their_id = -project_id;)",
+                                  project_pairs));
+}
+
+// The keys of the projects' own notes, likewise by way of negative numbers.
+Result<> renumber_notes_keys(Sql& sql) {
     for (auto table : tables_with_key)
         TRY(sql.script(fmt::format(R"(
             UPDATE theirs.{0} SET key = 'project:-' || substr(key, 9) WHERE key LIKE 'project:%';
@@ -109,9 +119,10 @@ Result<ProjectPairs> merge_projects(Sql& sql) {
     for (const auto& project : missing)
         TRY(projects::insert(sql, project.name, project.side, project.created_at));
     TRY(sql.script(R"(
-        UPDATE main.projects AS m SET side = t.side, updated_at = t.updated_at FROM theirs.projects t
-        WHERE m.name = t.name COLLATE NOCASE AND t.updated_at > m.updated_at)"));
-    TRY(renumber_projects(sql));
+        UPDATE main.projects AS m SET side = t.side, updated_at = t.updated_at
+        FROM theirs.projects t WHERE m.name = t.name COLLATE NOCASE AND t.updated_at > m.updated_at)"));
+    TRY(renumber_project_ids(sql));
+    TRY(renumber_notes_keys(sql));
     return sql.all<std::pair<Id, Id>>(project_pairs);
 }
 

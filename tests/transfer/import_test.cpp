@@ -105,6 +105,17 @@ TEST_F(Import, MakesDivergedCopiesWithCrossedProjectIdsTheSame) {
     EXPECT_EQ(must(ours.db.lock()->question(3)).answer, "Wind");
 }
 
+TEST_F(Import, TakesTheWorkOfDeletedProjectsAgainAndAgain) {
+    // The second topic came in with an earlier import, from a computer that had deleted its project 2.
+    ours.run(R"(
+        INSERT INTO projects VALUES (2, 'Ours', 'buying', 1, 1);
+        INSERT INTO threads VALUES (1, 'a', 'Deleted here', 'general', 1, 1, 1, 3),
+                                   (2, 'a', 'Deleted there', 'general', 1, 1, 1, -2);)");
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ(ours.import_from(ours.export_all()), Added());
+    EXPECT_THAT(must(ours.db.lock()->research_for("a", 2)).threads, IsEmpty());
+}
+
 TEST_F(Import, LetsTheLaterChangeWin) {
     // Each home is named for how their time compares with ours, which is 5.
     ours.run(R"(
