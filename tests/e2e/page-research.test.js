@@ -232,6 +232,24 @@ e2e(
       assert.equal((await app.invoke("projects"))[0].homes, 1);
     });
 
+    await step("a picture that takes a removed one's id is shown as itself", async () => {
+      const dot = Buffer.from("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7", "base64");
+      for (const [name, bytes, width] of [
+        ["plan.png", PICTURE, 512],
+        ["dot.gif", dot, 1],
+      ]) {
+        await app.drop([desktop.write(name, bytes)]);
+        await app.text(".pending-files", name);
+        await act(app, "post");
+        await app.waitFor(
+          (width) => document.querySelector(".post-image img")?.naturalWidth === width,
+          width,
+        );
+        const id = await app.evaluate(() => Number(document.querySelector(".post-image").dataset.id));
+        await app.invoke("remove_file", { id });
+      }
+    });
+
     await noScriptErrors(app);
   },
 );

@@ -31,5 +31,7 @@ export async function openUrl(url) {
 }
 
 export const appVersion = () => window.shell.version();
-export const attachmentSrc = (id) => window.shell.schemeUrl(String(id), "attachment");
+// The next file may get a removed one's id, and WebKit remembers pictures by their address.
+export const attachmentSrc = ({ id, created_at, size }) =>
+  `${window.shell.schemeUrl(String(id), "attachment")}?${created_at}-${size}`;
 export const photoSrc = (url) => (isWebAddress(url) ? window.shell.schemeUrl(url, "photo") : url);

@@ -16,8 +16,8 @@ let position = 0;
 function showImage(index) {
   if (!images[index]) return;
   position = index;
-  const { id, name } = images[index];
-  Object.assign($("#image-full"), { src: attachmentSrc(id), alt: name });
+  const { name } = images[index];
+  Object.assign($("#image-full"), { src: attachmentSrc(images[index]), alt: name });
   setText("#image-name", name);
   setText("#image-pos", images.length > 1 ? `${index + 1} of ${images.length}` : "");
   for (const [button, by] of Object.entries({ "#image-prev": -1, "#image-next": 1 })) {

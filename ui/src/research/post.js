@@ -25,8 +25,9 @@ function postBody(post) {
   return html`<div class="note-body md post-body">${markdownLite(post.body)}</div>`;
 }
 
-function imageButton({ id, name, note_id }) {
-  const label = html`<img src="${attachmentSrc(id)}" alt="" loading="lazy"><span>${name}</span>`;
+function imageButton(file) {
+  const { id, name, note_id } = file;
+  const label = html`<img src="${attachmentSrc(file)}" alt="" loading="lazy"><span>${name}</span>`;
   return actionButton("view-image", label, { look: "post-image", title: name, data: { id, note: note_id } });
 }
 
