@@ -14,11 +14,6 @@ constexpr Duration between_looks{250};
 constexpr const char* has_arrived =
     "location.protocol.startsWith('http') && document.readyState !== 'loading'";
 
-// The last three are what the frames of sign-in forms and checks are made of.
-bool is_of_the_web(std::string_view scheme, std::string_view) {
-    return is_one_of(scheme, word_list("http", "https", "about", "blob", "data"));
-}
-
 // None between two pages, and for the one that WebKit itself shows after a failed load.
 std::optional<sources::LoadedPage> page_in(const Window& window, const std::stop_token& stop) {
     auto document = window.document(stop);
@@ -56,7 +51,7 @@ Result<sources::LoadedPage> AppBrowser::fetch(const std::string& url, const std:
         .label = std::string(reader_label),
         .url = url,
         .appearance = shell::Appearance::hidden,
-        .may_navigate = is_of_the_web,
+        .may_navigate = shell::is_of_the_web,
         .on_load = [notices](const LoadNotice& notice) { notices->send(notice); },
     };
     auto window = TRY(Window::open(std::move(options), stop));
@@ -70,7 +65,7 @@ Result<> AppBrowser::open_for_user(const std::string& url, const std::stop_token
         .label = std::string(visit_label),
         .url = url,
         .title = "Redfin · close this window when you are done",
-        .may_navigate = is_of_the_web,
+        .may_navigate = shell::is_of_the_web,
     };
     auto shown = Window::find(visit_label);
     auto window = shown ? *shown : TRY(Window::open(std::move(options), stop));

@@ -53,11 +53,15 @@ Result<Document> finish_document(WebKitWebResource* resource, GAsyncResult* resu
     auto* response = webkit_web_resource_get_response(resource);
     return Document{.url = webkit_uri_response_get_uri(response),
                     .status = webkit_uri_response_get_status_code(response),
-                    .headers = headers_of(webkit_uri_response_get_http_headers(response)),
                     .body = std::string(bytes.get(), bytes.get() + size)};
 }
 
 } // namespace
+
+// The last three are what the frames of sign-in forms and checks are made of.
+bool is_of_the_web(std::string_view scheme, std::string_view) {
+    return is_one_of(scheme, word_list("http", "https", "about", "blob", "data"));
+}
 
 Result<Window> Window::open(WindowOptions options, const std::stop_token& stop) {
     if (stop.stop_requested())
@@ -150,10 +154,6 @@ void Window::set_title(std::string title) const {
 
 void Window::present() const {
     tell_frame(window_, [window = window_](GtkWindow*) { window->appear(Appearance::focused); });
-}
-
-void Window::hide() const {
-    tell_frame(window_, [window = window_](GtkWindow*) { window->appear(Appearance::hidden); });
 }
 
 void Window::destroy() const {

@@ -40,6 +40,9 @@ struct WindowOptions {
     std::function<void()> on_closed;
 };
 
+// A `may_navigate` that keeps a window from local files and from the schemes of other programs.
+bool is_of_the_web(std::string_view scheme, std::string_view url);
+
 struct Cookie {
     std::string name;
     std::string value;
@@ -49,7 +52,6 @@ struct Cookie {
 struct Document {
     std::string url; // after redirects
     unsigned status = 0;
-    Headers headers; // with names in lower case
     std::string body;
 };
 
@@ -79,7 +81,6 @@ public:
     void set_title(std::string title) const;
     // Shows the window, un-minimises it and gives it the focus.
     void present() const;
-    void hide() const;
     // Closes it without asking `may_close`.
     void destroy() const;
 

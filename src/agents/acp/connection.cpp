@@ -1,6 +1,7 @@
 #include "agents/acp/connection.hpp"
 
 #include "agents/acp/output_tail.hpp"
+#include "model/version.hpp"
 
 namespace vesk_core::acp {
 namespace {
@@ -17,7 +18,7 @@ Json client_capabilities() {
 
 Json initialize_params() {
     return {{"clientCapabilities", client_capabilities()},
-            {"clientInfo", {{"name", "vesk"}, {"version", "0.0.1"}}},
+            {"clientInfo", {{"name", "vesk"}, {"version", core_version}}},
             {"protocolVersion", 1}};
 }
 

@@ -5,10 +5,6 @@
 namespace vesk_app_lib::user_browse {
 namespace {
 
-bool is_web_scheme(std::string_view scheme, std::string_view) {
-    return is_one_of(scheme, word_list("http", "https", "about", "blob", "data"));
-}
-
 shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string url) {
     return {
         .label = run->label,
@@ -17,7 +13,7 @@ shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string ur
         .size = {1100, 850},
         .appearance = shell::Appearance::unfocused,
         .initialisation_script = std::string(embedded::resources::research_browser_stay_in_window_js()),
-        .may_navigate = is_web_scheme,
+        .may_navigate = shell::is_of_the_web,
         .on_load =
             [run](const shell::LoadNotice& load) {
                 ++(load.phase == shell::LoadNotice::Phase::started ? run->loads.started

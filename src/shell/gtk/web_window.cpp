@@ -168,14 +168,4 @@ void add_initialisation_script(WebKitWebView* view, const std::string& script) {
     webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), user_script.get());
 }
 
-Headers headers_of(SoupMessageHeaders* headers) {
-    Headers all;
-    auto add = [](const char* name, const char* value, void* all) {
-        static_cast<Headers*>(all)->emplace(ascii_lower(name), value);
-    };
-    if (headers)
-        soup_message_headers_foreach(headers, add, &all);
-    return all;
-}
-
 } // namespace vesk_core::shell

@@ -51,6 +51,4 @@ GtkWindow* main_frame();
 // Runs the script in the view's main frame, before the scripts of every page.
 void add_initialisation_script(WebKitWebView* view, const std::string& script);
 
-Headers headers_of(SoupMessageHeaders* headers);
-
 } // namespace vesk_core::shell
