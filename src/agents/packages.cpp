@@ -30,7 +30,7 @@ bool is_version(std::string_view version) {
     return is_made_of(version, "._-+~^*<>=| ");
 }
 
-const Json& bin_entry(const Json& bin, std::string_view name) {
+Json bin_entry(const Json& bin, std::string_view name) {
     auto own_name = split(name, '/').back();
     if (!bin.is_object())
         return bin;
@@ -68,7 +68,7 @@ Result<fs::path> bin_script(const fs::path& folder, std::string_view name) {
     auto file = folder / "package.json";
     auto text = TRY(read_text_file(file).context(file.native()));
     auto manifest = TRY(parse_json(text).context(file.native()));
-    const auto& entry = bin_entry(member(manifest, "bin"), name);
+    auto entry = bin_entry(member(manifest, "bin"), name);
     if (!entry.is_string())
         return fail("{} has no program to run", name);
     auto script = folder / text_of(entry);

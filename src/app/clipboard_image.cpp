@@ -25,14 +25,14 @@ struct Tool {
     const char* display_variable;
     const char* program;
     std::vector<std::string> list_types;
-    std::vector<std::string> (*fetch)(std::string type);
+    std::vector<std::string> (*fetch)(const std::string& type);
 };
 
-const Tool wl_paste{"WAYLAND_DISPLAY", "wl-paste", {"--list-types"}, [](std::string type) {
+const Tool wl_paste{"WAYLAND_DISPLAY", "wl-paste", {"--list-types"}, [](const std::string& type) {
                         return std::vector<std::string>{"--no-newline", "--type", type};
                     }};
 const Tool xclip{
-    "DISPLAY", "xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}, [](std::string type) {
+    "DISPLAY", "xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}, [](const std::string& type) {
         return std::vector<std::string>{"-selection", "clipboard", "-t", type, "-o"};
     }};
 

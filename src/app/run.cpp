@@ -29,8 +29,8 @@ Result<shell::Ending> run_shell(const Paths& paths) {
         .storage = paths.data / "webview",
         .schemes =
             {
-                {"attachment", [&](auto request) { services->schemes.attachment_protocol(request); }},
-                {"photo", [&](auto request) { services->schemes.photo_protocol(request); }},
+                {"attachment", [&](const auto& request) { services->schemes.attachment_protocol(request); }},
+                {"photo", [&](const auto& request) { services->schemes.photo_protocol(request); }},
             },
         .set_up = [&]() -> Result<> {
             services.emplace(TRY(set_up(paths)));

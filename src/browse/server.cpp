@@ -29,6 +29,7 @@ Server::Server(Listener listener, Handler handler)
 // Waits for bytes or a new connection.
 void Server::receive(const std::stop_token& stop) {
     std::vector<pollfd> watched;
+    watched.reserve(waiting_.size() + 1);
     for (const auto& caller : waiting_)
         watched.push_back({caller.connection.get(), POLLIN, 0});
     watched.push_back({listener_.descriptor(), POLLIN, 0});

@@ -12,7 +12,7 @@ template <class Items, class Line>
 std::string list_under(std::string_view heading, const Items& items, Line&& line_of) {
     std::string lines;
     for (const auto& item : items)
-        if (std::string line = line_of(item); !line.empty())
+        if (const std::string& line = line_of(item); !line.empty())
             lines += line + '\n';
     return lines.empty() ? "" : fmt::format("{}\n\n{}\n", heading, lines);
 }

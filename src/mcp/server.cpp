@@ -17,9 +17,9 @@ constexpr std::string_view default_protocol_version = "2025-06-18";
 
 OptionalText option(std::span<const std::string> arguments, std::string_view name) {
     auto found = std::ranges::find(arguments, name);
-    if (found == arguments.end() || ++found == arguments.end())
+    if (found == arguments.end() || std::next(found) == arguments.end())
         return std::nullopt;
-    return lossy_utf8(*found);
+    return lossy_utf8(*std::next(found));
 }
 
 Result<std::optional<Id>> id_option(std::span<const std::string> arguments, std::string_view name,

@@ -7,7 +7,7 @@ void merge_into(SortedJson& view, const Listing& listing) {
     auto facts = detail::sorted(to_json_value(listing));
     for (auto& [name, value] : facts.items()) {
         auto& held = view[name];
-        if (held.is_null() || held == "")
+        if (held.is_null() || (held.is_string() && text_of(held).empty()))
             held = std::move(value);
         else if (name == "details")
             for (auto& [detail, detail_value] : value.items())

@@ -15,7 +15,7 @@ struct OpenDialog {
 
 // Waits for the dialog that `show` puts up, and takes it down again however the wait ends.
 template <class T>
-Result<T> run_dialog(const std::stop_token& stop, std::function<void(OpenDialog&, Answer<T>)> show) {
+Result<T> run_dialog(const std::stop_token& stop, const std::function<void(OpenDialog&, Answer<T>)>& show) {
     auto dialog = std::make_shared<OpenDialog>();
     auto result = ask_gui<T>(stop, [dialog, show](Answer<T> answer) { show(*dialog, std::move(answer)); });
     post([dialog] {
@@ -58,7 +58,7 @@ enum class Choice { one, several };
 
 Result<PathList> choose(const FileDialog& dialog, GtkFileChooserAction action, Choice choice,
                         const std::stop_token& stop) {
-    return run_dialog<PathList>(stop, [=](OpenDialog& open, Answer<PathList> answer) {
+    return run_dialog<PathList>(stop, [=](OpenDialog& open, const Answer<PathList>& answer) {
         const char* accept = action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER ? "_Select" : nullptr;
         auto* native = GTK_NATIVE_DIALOG(
             gtk_file_chooser_native_new(dialog.title.c_str(), main_frame(), action, accept, nullptr));
@@ -100,7 +100,7 @@ Result<std::optional<fs::path>> pick_save_file(const FileDialog& dialog, const s
 }
 
 Result<bool> confirm(const Confirmation& confirmation, const std::stop_token& stop) {
-    return run_dialog<bool>(stop, [confirmation](OpenDialog& open, Answer<bool> answer) {
+    return run_dialog<bool>(stop, [confirmation](OpenDialog& open, const Answer<bool>& answer) {
         const char* title = confirmation.title.c_str();
         auto* dialog = gtk_message_dialog_new(main_frame(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
                                               GTK_BUTTONS_NONE, "%s", title);

@@ -96,7 +96,7 @@ void quit(Ending ending) {
     });
 }
 
-void emit_json(std::string event, std::string payload) {
+void emit_json(std::string_view event, std::string_view payload) {
     send_event(event, payload);
 }
 

@@ -86,11 +86,11 @@ Result<Ending> run(const Application& application);
 void quit(Ending ending = Ending::quit);
 
 // Events and replies reach the page in the order in which they were sent.
-void emit_json(std::string event, std::string payload);
+void emit_json(std::string_view event, std::string_view payload);
 
 template <class T>
-void emit(std::string event, const T& payload) {
-    emit_json(std::move(event), to_json_text(payload));
+void emit(std::string_view event, const T& payload) {
+    emit_json(event, to_json_text(payload));
 }
 
 } // namespace vesk_core::shell

@@ -67,7 +67,7 @@ Result<Window> Window::open(WindowOptions options, const std::stop_token& stop) 
     if (stop.stop_requested())
         return stopped();
     // Not stoppable from here on: a window that nobody was told of would never be closed.
-    return ask_gui<Window>({}, [options = std::move(options)](Answer<Window> answer) {
+    return ask_gui<Window>({}, [options = std::move(options)](const Answer<Window>& answer) {
         if (WebWindow::find(options.label))
             return answer(fail("a window with the label {} already exists", in_quotes(options.label)));
         auto* context = webkit_web_view_get_context(WebWindow::find(main_label)->view());
@@ -91,22 +91,22 @@ std::stop_token Window::closed() const {
     return window_->closed();
 }
 
-Result<> Window::navigate(std::string url, const std::stop_token& stop) const {
-    return ask_view<void>(window_, stop, [window = window_, url](WebKitWebView*, Answer<void> answer) {
+Result<> Window::navigate(const std::string& url, const std::stop_token& stop) const {
+    return ask_view<void>(window_, stop, [window = window_, url](WebKitWebView*, const Answer<void>& answer) {
         window->load(url);
         answer({});
     });
 }
 
 Result<std::string> Window::url(const std::stop_token& stop) const {
-    return ask_view<std::string>(window_, stop, [](WebKitWebView* view, Answer<std::string> answer) {
+    return ask_view<std::string>(window_, stop, [](WebKitWebView* view, const Answer<std::string>& answer) {
         const char* url = webkit_web_view_get_uri(view);
         answer(std::string(url ? url : ""));
     });
 }
 
 Result<Document> Window::document(const std::stop_token& stop) const {
-    return ask_view<Document>(window_, stop, [](WebKitWebView* view, Answer<Document> answer) {
+    return ask_view<Document>(window_, stop, [](WebKitWebView* view, const Answer<Document>& answer) {
         auto* resource = webkit_web_view_get_main_resource(view);
         if (!resource || !webkit_web_resource_get_response(resource))
             return answer(fail("no page has loaded"));
@@ -115,8 +115,8 @@ Result<Document> Window::document(const std::stop_token& stop) const {
     });
 }
 
-Result<Json> Window::evaluate(std::string script, const std::stop_token& stop) const {
-    auto job = [script = lossy_utf8(script)](WebKitWebView* view, Answer<std::string> answer) {
+Result<Json> Window::evaluate(const std::string& script, const std::stop_token& stop) const {
+    auto job = [script = lossy_utf8(script)](WebKitWebView* view, const Answer<std::string>& answer) {
         auto done = [=](GAsyncResult* result) {
             GlibError error;
             Object<JSCValue> value(webkit_web_view_evaluate_javascript_finish(view, result, error.out()));
@@ -132,10 +132,10 @@ Result<Json> Window::evaluate(std::string script, const std::stop_token& stop) c
     return parse_json(without_lone_surrogates(TRY(ask_view<std::string>(window_, stop, job))));
 }
 
-Result<std::vector<Cookie>> Window::cookies(std::string url, const std::stop_token& stop) const {
+Result<std::vector<Cookie>> Window::cookies(const std::string& url, const std::stop_token& stop) const {
     using Cookies = std::vector<Cookie>;
     return ask_view<Cookies>(
-        window_, stop, [url = lossy_utf8(url)](WebKitWebView* view, Answer<Cookies> answer) {
+        window_, stop, [url = lossy_utf8(url)](WebKitWebView* view, const Answer<Cookies>& answer) {
             auto* jar = webkit_web_context_get_cookie_manager(webkit_web_view_get_context(view));
             auto done = [=](GAsyncResult* result) {
                 GlibError error;
@@ -147,7 +147,7 @@ Result<std::vector<Cookie>> Window::cookies(std::string url, const std::stop_tok
         });
 }
 
-void Window::set_title(std::string title) const {
+void Window::set_title(const std::string& title) const {
     tell_frame(window_,
                [title = lossy_utf8(title)](GtkWindow* frame) { gtk_window_set_title(frame, title.c_str()); });
 }

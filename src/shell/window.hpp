@@ -68,17 +68,17 @@ public:
     std::stop_token closed() const;
 
     // Returns once the load is asked for; `on_load` tells how it goes.
-    Result<> navigate(std::string url, const std::stop_token& stop) const;
+    Result<> navigate(const std::string& url, const std::stop_token& stop) const;
     Result<std::string> url(const std::stop_token& stop) const;
     Result<Document> document(const std::stop_token& stop) const;
     // The value of a script in the page's main frame; null for one that JSON cannot hold. What the script
     // throws is an error. A busy page never answers, so give it a time limit.
-    Result<Json> evaluate(std::string script, const std::stop_token& stop) const;
+    Result<Json> evaluate(const std::string& script, const std::stop_token& stop) const;
     // Those that the window would send to the address, HTTP-only ones included.
-    Result<std::vector<Cookie>> cookies(std::string url, const std::stop_token& stop) const;
+    Result<std::vector<Cookie>> cookies(const std::string& url, const std::stop_token& stop) const;
 
     // These do not wait, and take effect in order.
-    void set_title(std::string title) const;
+    void set_title(const std::string& title) const;
     // Shows the window, un-minimises it and gives it the focus.
     void present() const;
     // Closes it without asking `may_close`.

@@ -46,10 +46,6 @@ void Statement::bind_text(int index, std::string_view text) {
     note(sqlite3_bind_text64(get(), index, non_null(text), text.size(), SQLITE_STATIC, SQLITE_UTF8));
 }
 
-void Statement::bind_blob(int index, std::string_view bytes) {
-    note(sqlite3_bind_blob64(get(), index, non_null(bytes), bytes.size(), SQLITE_STATIC));
-}
-
 std::int64_t Statement::read_integer(int column) {
     auto* value = sqlite3_column_value(get(), column);
     if (sqlite3_value_type(value) != SQLITE_INTEGER)

@@ -20,11 +20,6 @@ namespace vesk_core {
 // A row id.
 using Id = std::int64_t;
 
-// Bytes to bind as a BLOB; plain strings bind as text.
-struct Blob {
-    std::string_view bytes;
-};
-
 // An error without its "database: ", for a text that says in its own way what failed.
 std::string_view sqlite_description(std::string_view error);
 
@@ -77,8 +72,6 @@ private:
             bind_text(index, word(value));
         else if constexpr (std::integral<T>)
             note(sqlite3_bind_int64(get(), index, static_cast<std::int64_t>(value)));
-        else if constexpr (std::same_as<T, Blob>)
-            bind_blob(index, value.bytes);
         else
             bind_text(index, value);
     }
@@ -110,7 +103,6 @@ private:
     sqlite3_stmt* get() const { return statement_.get(); }
     void note(int bind_status);
     void bind_text(int index, std::string_view text);
-    void bind_blob(int index, std::string_view bytes);
     std::int64_t read_integer(int column);
     std::string_view read_text(int column);
     // A JSON array of strings; anything else reads as an empty list.

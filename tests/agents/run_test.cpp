@@ -36,7 +36,10 @@ std::string status(std::string text) {
 struct ExampleAgent : testing::Test, Watched {
     Result<Outcome> run() {
         auto example = source_tree() / "node_modules/@agentclientprotocol/sdk/dist/examples/agent.js";
-        AgentCommand command{"Example", "sh", {"-c", R"(tee sent | node "$0")", example}};
+        // It expects the global `crypto`, which Debian's Node.js 18 does not have.
+        auto crypto = folder.write("crypto.cjs", "globalThis.crypto ??= require('node:crypto').webcrypto;");
+        AgentCommand command{
+            "Example", "sh", {"-c", R"(tee sent | node --require "$1" "$0")", example, crypto}};
         return Watched::run(
             {command, folder.path(), {}, {{"vesk", "/bin/vesk", {"mcp"}, {{"A", "b"}}}}, "Go."});
     }

@@ -43,7 +43,9 @@ std::vector<AgentCheck> check_each_agent(const std::vector<agents::AgentEntry>& 
     std::vector<AgentCheck> checks(entries.size());
     Tasks checking;
     for (std::size_t index = 0; index < entries.size(); ++index)
-        checking.start([&, index](auto) { checks[index] = check_one_agent(entries[index], runtime, stop); });
+        checking.start([&, index](const std::stop_token&) {
+            checks[index] = check_one_agent(entries[index], runtime, stop);
+        });
     checking.wait();
     return checks;
 }

@@ -111,7 +111,7 @@ Result<browse::Identity> identity_for(const std::string& url, const Context& con
     std::vector<std::string> cookies;
     if (auto found = window->cookies(url, context.stop()))
         for (const auto& [name, value] : *found)
-            cookies.push_back(name + '=' + value);
+            cookies.push_back(fmt::format("{}={}", name, value));
     auto user_agent = Page{*window, *context.run}.eval_raw("navigator.userAgent");
     return browse::Identity{user_agent.value_or(""), join(cookies, "; ")};
 }

@@ -52,9 +52,9 @@ bool is_place_in(std::string_view url, std::string_view shown) {
 
 } // namespace
 
-Result<std::string> Page::eval_raw(std::string expression) const {
+Result<std::string> Page::eval_raw(const std::string& expression) const {
     TimeLimit limit(time_to_answer, run.ended.get_token());
-    auto value = window.evaluate(std::move(expression), limit.token());
+    auto value = window.evaluate(expression, limit.token());
     if (value && value->is_string())
         return std::string(text_of(*value));
     if (value)

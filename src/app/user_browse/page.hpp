@@ -12,7 +12,7 @@ struct Page {
     const Run& run;
 
     // The string that an expression gives in the page.
-    Result<std::string> eval_raw(std::string expression) const;
+    Result<std::string> eval_raw(const std::string& expression) const;
     Result<browse::Snapshot> snapshot() const;
 
     // Runs one of the page script's operations, and waits for whatever load it sets off.

@@ -37,8 +37,9 @@ std::string_view leading_object(std::string_view text) {
 Json assigned_state(std::string_view html) {
     for (auto at = html.find(state_name); at != html.npos; at = html.find(state_name, at + 1)) {
         auto rest = trim_start(html.substr(at + state_name.size()));
-        if (rest.starts_with('=') && (rest = trim_start(rest.substr(1))).starts_with('{'))
-            return parse_json(leading_object(rest)).value_or(Json());
+        auto value = rest.starts_with('=') ? trim_start(rest.substr(1)) : "";
+        if (value.starts_with('{'))
+            return parse_json(leading_object(value)).value_or(Json());
     }
     return {};
 }
