@@ -169,7 +169,10 @@ e2e("photos are downloaded once, and a slow site holds up nothing else", async (
     if (!request.url.startsWith("/slow")) response.end(request.url === "/page" ? "words" : PICTURE);
   });
   await new Promise((resolve) => site.listen(0, "127.0.0.1", resolve));
-  t.after(() => site.close().closeAllConnections());
+  t.after(() => {
+    site.close();
+    site.closeAllConnections();
+  });
   const source = (path) =>
     app.evaluate(
       (url) => window.shell.schemeUrl(url, "photo"),

@@ -48,6 +48,9 @@ export async function startCountySite(t, pages = {}) {
     else send(200, pages[pathname] ?? PAGES[pathname]?.(searchParams));
   });
   await once(server.listen(0, "127.0.0.1"), "listening");
-  t.after(() => server.close().closeAllConnections());
+  t.after(() => {
+    server.close();
+    server.closeAllConnections();
+  });
   return { url: `http://127.0.0.1:${server.address().port}`, seen };
 }

@@ -26,13 +26,13 @@ acp::McpServer own_tool_server(const AppState& state, const fs::path& program, c
         "mcp", "--listing", run.key, "--author", run.agent_id, "--thread", std::to_string(run.thread)};
     if (run.project)
         server.args.insert(server.args.end(), {"--project", std::to_string(*run.project)});
-    // It must find the same database, and some agents pass on little of their own environment.
+    // It must find the same database and the same Blender, and some agents pass on little of their
+    // environment.
     if (auto home = environment_variable("VESK_HOME"))
         server.env.emplace_back("VESK_HOME", absolute_path(*home));
-    else
-        for (const auto* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            if (auto folder = environment_variable(name))
-                server.env.emplace_back(name, *folder);
+    for (const auto* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "VESK_BLENDER"})
+        if (auto value = environment_variable(name))
+            server.env.emplace_back(name, *value);
     if (run.browser_token) {
         server.env.emplace_back(browse::address_variable, state.bridge->addr());
         server.env.emplace_back(browse::token_variable, *run.browser_token);
