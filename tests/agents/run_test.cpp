@@ -37,7 +37,7 @@ struct ExampleAgent : testing::Test, Watched {
     Result<Outcome> run() {
         auto example = source_tree() / "node_modules/@agentclientprotocol/sdk/dist/examples/agent.js";
         // It expects the global `crypto`, which Debian's Node.js 18 does not have.
-        auto crypto = folder.write("crypto.cjs", "globalThis.crypto ??= require('node:crypto').webcrypto;");
+        auto crypto = folder.write("crypto.cjs", "globalThis.crypto ||= require('node:crypto').webcrypto;");
         AgentCommand command{
             "Example", "sh", {"-c", R"(tee sent | node --require "$1" "$0")", example, crypto}};
         return Watched::run(
