@@ -30,6 +30,6 @@ Vesk searches listings, keeps your notes, files and questions about each home,
 has AI agents research them, and backs it all up.]])
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the linked libraries do not show: TLS, and the icons of the file dialogs.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "glib-networking, ca-certificates, adwaita-icon-theme")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libwebkit2gtk-4.1-0 (>= 2.48), glib-networking, ca-certificates, adwaita-icon-theme")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "blender, wl-clipboard, xclip")
 include(CPack)

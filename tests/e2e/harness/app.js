@@ -4,6 +4,7 @@ import { existsSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { PROGRAM } from "./desktop.js";
+import { descendantsOf, isRunning, nameOf } from "./processes.js";
 import { eventually } from "./wait.js";
 import { startSession } from "./webdriver.js";
 
@@ -97,8 +98,12 @@ export class App {
 
   /** Closes the main window as a user does, and gives the exit status. */
   async quit() {
+    const storage = descendantsOf(this.pid).filter((pid) => nameOf(pid).startsWith("WebKitNetwork"));
     await this.desktop.close(TITLE);
-    return this.ended();
+    const status = await this.ended();
+    // WebKit's own process writes the preferences and the cookies out, a moment after the program has gone.
+    await eventually(() => !storage.some(isRunning), "WebKit's storage to end");
+    return status;
   }
 
   /** Quits, runs `meanwhile` if it is given, and starts again with the same folders. */

@@ -58,14 +58,14 @@ export async function run(program, args, options) {
 
 function statusOf(pid) {
   try {
-    const fields = readFileSync(`/proc/${pid}/stat`, "utf8")
-      .replace(/^.*\) /s, "")
-      .split(" ");
-    return { state: fields[0], parent: Number(fields[1]) };
+    const [, name, state, parent] = readFileSync(`/proc/${pid}/stat`, "utf8").match(/\((.*)\) (\S) (\d+)/s);
+    return { name, state, parent: Number(parent) };
   } catch {
     return undefined;
   }
 }
+
+export const nameOf = (pid) => statusOf(pid)?.name ?? "";
 
 /** One that has ended but was not reaped yet does not count. */
 export const isRunning = (pid) => (statusOf(pid)?.state ?? "Z") !== "Z";
