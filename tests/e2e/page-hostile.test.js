@@ -88,7 +88,10 @@ e2e("hostile texts", { prepare }, async ({ app, desktop, step }) => {
       await app.text(".detail-error");
       standIn.script(AGENT_SCRIPT, { TEXT: text });
       await act(app, "research");
+      // The link moves with the run's status, which stands still only once the agent waits.
+      await app.text(".agent-perm");
       await app.click(".run-line .topic-link");
+      await app.text(".agent-plan");
       await app.click(".agent-perm [data-option]");
       await act(app, "read-report");
       await app.text("#report-body", text.slice(0, 5));

@@ -18,6 +18,7 @@ async function startRun(app) {
   agent.script({ turn: (agent) => agent.cancelled.then(() => "cancelled") });
   await app.click("#rows td", "12 Elm St");
   await app.click("button", "Research this home");
+  await app.text(".run-line", "Researching…");
   await app.click(".run-line button", "Watch in Due diligence");
   const { env } = await eventually(() => agent.received("session/new")[0].mcpServers[0]);
   const variable = (wanted) => env.find(({ name }) => name === wanted).value;

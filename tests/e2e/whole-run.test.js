@@ -75,6 +75,7 @@ e2e("a whole research run", async ({ app, desktop, t, step }) => {
 
   await step("the agent reads the home and opens its window, and the panel shows it", async () => {
     await app.click("button", "Research this home");
+    await app.text(".run-line", "Researching…");
     await app.click(".run-line button", "Watch in Due diligence");
     assert.match(await answer("home"), /12 Elm St, Lakeview/);
     assert.match(await answer("form"), /Title: County records\n.*\(options: Deeds \| Permits\)/s);
