@@ -2,7 +2,10 @@
 
 import { request } from "node:http";
 import { createServer } from "node:net";
+import { setTimeout as sleep } from "node:timers/promises";
 import { eventually, PATIENCE } from "./wait.js";
+
+const TIME_TO_ATTACH = 6000;
 
 async function freePort() {
   const server = createServer();
@@ -41,19 +44,33 @@ async function startDriver(desktop, env) {
   }, "WebKitWebDriver");
 }
 
+// Now and then the driver never gets in touch with a program that is up, and it does not say so. A program
+// that shows no window is not excused.
+async function unlessDriverIsLost(answer, desktop) {
+  for (let hadWindow = false; ; hadWindow = (await desktop.windows("Vesk")).length > 0) {
+    const session = await Promise.race([answer, sleep(TIME_TO_ATTACH, null, { ref: false })]);
+    if (session || hadWindow) return session ?? {};
+  }
+}
+
 /** Gives the driver's process, which also prints what the program prints, and the session's `get` and `post`. */
-export async function startSession(desktop, binary, args, env) {
+export async function startSession(desktop, binary, args, env, attempts = 3) {
   const { port, driver } = await startDriver(desktop, env);
   const alwaysMatch = {
     "webkitgtk:browserOptions": { binary, args },
     unhandledPromptBehavior: "ignore",
     timeouts: { script: 2 * PATIENCE },
   };
-  const { sessionId } = await send(port, "POST", "/session", { capabilities: { alwaysMatch } }).catch(
-    (error) => {
-      throw new Error(`${error.message}\n${driver.stderr}`);
-    },
-  );
+  const answer = send(port, "POST", "/session", { capabilities: { alwaysMatch } }).catch((error) => {
+    throw new Error(`${error.message}\n${driver.stderr}`);
+  });
+  const { sessionId } = await unlessDriverIsLost(answer, desktop);
+  if (!sessionId) {
+    console.warn(`WebKitWebDriver did not find the running program; starting again. ${driver.stderr}`);
+    await driver.stop();
+    if (attempts === 1) throw new Error("WebKitWebDriver never found the program");
+    return startSession(desktop, binary, args, env, attempts - 1);
+  }
   return {
     driver,
     get: (path) => send(port, "GET", `/session/${sessionId}/${path}`),
