@@ -5,6 +5,8 @@
 #include "shell/gtk/outbox.hpp"
 #include "shell/gtk/schemes.hpp"
 
+#include <gio/gunixconnection.h>
+#include <gio/gunixsocketaddress.h>
 #include <glib-unix.h>
 
 #include <csignal>
@@ -61,6 +63,19 @@ Object<WebKitWebContext> create_context(const fs::path& storage) {
     return context;
 }
 
+// GLib 2.74 deadlocks when a worker registers a type while this thread sets up a class that needs the same
+// type: the session bus connects on a worker just as WebKit's classes start, and both want the socket types.
+// Registered here first, before any worker runs, they are only looked up later.
+void register_shared_types() {
+    for (GType type :
+         {G_TYPE_INET_ADDRESS, G_TYPE_INET_SOCKET_ADDRESS, G_TYPE_PROXY_ADDRESS, G_TYPE_UNIX_SOCKET_ADDRESS,
+          G_TYPE_NETWORK_ADDRESS, G_TYPE_SOCKET, G_TYPE_SOCKET_CLIENT, G_TYPE_SOCKET_CONNECTION,
+          G_TYPE_TCP_CONNECTION, G_TYPE_UNIX_CONNECTION, G_TYPE_CREDENTIALS, G_TYPE_SOCKET_LISTENER,
+          G_TYPE_SOCKET_SERVICE, G_TYPE_SUBPROCESS, G_TYPE_SUBPROCESS_LAUNCHER, G_TYPE_DBUS_CONNECTION,
+          G_TYPE_CANCELLABLE, G_TYPE_TASK})
+        g_type_ensure(type);
+}
+
 } // namespace
 
 Result<Ending> run(const Application& application) {
@@ -71,6 +86,7 @@ Result<Ending> run(const Application& application) {
         return fail("error while running {}: there is no display to open its window on",
                     configuration.product_name);
     quit_on_signals();
+    register_shared_types();
     follow_color_scheme();
 
     auto context = create_context(application.storage);
