@@ -147,10 +147,18 @@ export class Desktop {
     await this.run("xdotool", "windowsize", await this.window(title), width, height);
   }
 
-  /** As the close button of its title bar does. */
+  /** As the close button of its title bar does. A busy window manager can miss the keys; they are pressed again. */
   async close(title) {
-    await this.focus(title);
-    await this.keys("alt+F4");
+    const id = await this.window(title);
+    let pressedAt = 0;
+    await eventually(async () => {
+      if (!(await this.windows(title)).includes(id)) return true;
+      if (Date.now() - pressedAt < 1000) return false;
+      await this.run("xdotool", "windowactivate", id);
+      if ((await this.run("xdotool", "getwindowfocus")).trim() !== id) return false;
+      pressedAt = Date.now();
+      await this.keys("alt+F4");
+    }, `the window "${title}" to close`);
   }
 
   /** Real key presses, in xdotool's names, to the window with the focus: "ctrl+v", "Return". */
