@@ -46,9 +46,9 @@ Result<AgentsFile> load(const fs::path& path) {
 Result<AgentsFile> AgentsFile::load_or_init(const fs::path& path) {
     if (!path_exists(path)) {
         TRY(create_folder(path.parent_path()).context(path.parent_path().native()));
-        // The user may put API keys into it.
+        // The user may put API keys into it. One that they write meanwhile is theirs to keep.
         auto defaults = trim_end(embedded::resources::agents_json());
-        TRY(write_file(path, defaults, Readers::owner).context(path.native()));
+        TRY(write_new_file(path, defaults, Readers::owner).context(path.native()));
     }
     return load(path).context(path.native());
 }

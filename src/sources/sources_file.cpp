@@ -69,15 +69,18 @@ Result<SourcesFile> SourcesFile::parse(std::string_view text) {
 }
 
 Result<SourcesFile> SourcesFile::load_or_init(const fs::path& path) {
-    if (path_exists(path))
-        return parse(TRY(read_text_file(path).context(path.native()))).context(path.native());
-    SourcesFile defaults;
-    TRY(defaults.save(path));
-    return defaults;
+    // A file that the user writes meanwhile is theirs to keep.
+    if (!path_exists(path))
+        TRY(write_new_file(path, SourcesFile().text(), Readers::owner).context(path.native()));
+    return parse(TRY(read_text_file(path).context(path.native()))).context(path.native());
 }
 
 Result<> SourcesFile::save(const fs::path& path) const {
-    return write_file(path, to_pretty_json(document_) + '\n', Readers::owner).context(path.native());
+    return write_file(path, text(), Readers::owner).context(path.native());
+}
+
+std::string SourcesFile::text() const {
+    return to_pretty_json(document_) + '\n';
 }
 
 bool SourcesFile::set_enabled(std::string_view id, bool enabled) {

@@ -49,6 +49,7 @@ public:
 
 private:
     SourcesFile(Json document, std::vector<SourceEntry> entries);
+    std::string text() const;
 
     Json document_;
     std::vector<SourceEntry> entries_;

@@ -180,11 +180,18 @@ Result<PendingFile> PendingFile::create(const fs::path& target, Readers readers)
     return PendingFile(std::move(file), temporary, real_target);
 }
 
-Result<> PendingFile::commit() {
+Result<> PendingFile::commit(Existing existing) {
     if (fsync(file_.get()) != 0)
         return system_failure();
     file_.close();
-    TRY(rename_path(temporary_, target_));
+    if (existing == Existing::replaced) {
+        TRY(rename_path(temporary_, target_));
+    } else {
+        // Unlike a rename, a link never takes the place of another file.
+        if (link(temporary_.c_str(), target_.c_str()) != 0 && errno != EEXIST)
+            return system_failure();
+        TRY(remove_path(temporary_));
+    }
     temporary_.clear();
     return sync_path(folder_of(target_));
 }
@@ -193,6 +200,12 @@ Result<> write_file(const fs::path& path, std::string_view bytes, Readers reader
     auto file = TRY(PendingFile::create(path, readers));
     TRY(file.write(bytes));
     return file.commit();
+}
+
+Result<> write_new_file(const fs::path& path, std::string_view bytes, Readers readers) {
+    auto file = TRY(PendingFile::create(path, readers));
+    TRY(file.write(bytes));
+    return file.commit(Existing::kept);
 }
 
 Result<> copy_to_file(const fs::path& from, const fs::path& to, Readers readers) {

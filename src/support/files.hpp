@@ -45,6 +45,9 @@ Result<> remove_path(const fs::path& path);
 // Waits until the file's bytes, or the folder's entries, are on the disk.
 Result<> sync_path(const fs::path& path);
 
+// What a commit does with a file that is already under the name.
+enum class Existing { replaced, kept };
+
 // A file that appears under its name only when it is whole and on the disk. Until `commit` it has a name
 // of its own ending in ".part", and without `commit` it is removed.
 class PendingFile {
@@ -56,7 +59,8 @@ public:
     ~PendingFile();
 
     Result<> write(std::string_view bytes) { return file_.write(bytes); }
-    Result<> commit();
+    // A kept file is one that was there before or appeared meanwhile: the new one is then dropped.
+    Result<> commit(Existing existing = Existing::replaced);
     const fs::path& temporary_path() const { return temporary_; }
 
 private:
@@ -70,5 +74,7 @@ private:
 // Both go through a PendingFile.
 Result<> write_file(const fs::path& path, std::string_view bytes, Readers readers = Readers::anyone);
 Result<> copy_to_file(const fs::path& from, const fs::path& to, Readers readers = Readers::anyone);
+// Writes the file only where there is none, so that nothing that the user wrote meanwhile is lost.
+Result<> write_new_file(const fs::path& path, std::string_view bytes, Readers readers = Readers::anyone);
 
 } // namespace vesk_core

@@ -18,6 +18,21 @@ TEST(Files, AnUnfinishedWriteLeavesTheOldFileAndNothingElse) {
     EXPECT_THAT(must(list_folder(folder.path())), ElementsAre(path));
 }
 
+TEST(Files, ANewFileNeverTakesThePlaceOfOneThatAppearedMeanwhile) {
+    TempDir folder;
+    auto path = folder / "agents.json";
+    auto pending = must(PendingFile::create(path));
+    must(pending.write("defaults"));
+    folder.write("agents.json", "the user's");
+    must(pending.commit(Existing::kept));
+    must(write_new_file(path, "defaults again"));
+    must(write_new_file(folder / "sources.json", "defaults"));
+
+    EXPECT_EQ(must(read_file(path)), "the user's");
+    EXPECT_EQ(must(read_file(folder / "sources.json")), "defaults");
+    EXPECT_THAT(must(list_folder(folder.path())), ElementsAre(path, folder / "sources.json"));
+}
+
 TEST(Files, ReplacingKeepsASymbolicLinkAndCanBePrivate) {
     TempDir folder;
     auto real = folder.write("dotfiles/a.json", "old");
