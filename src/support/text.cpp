@@ -223,7 +223,7 @@ std::string in_quotes(std::string_view text) {
         auto code = character.code;
         if (auto escape = short_escape(code); !escape.empty())
             quoted += escape;
-        else if (code != ' ' && (is_white_space(code) || !g_unichar_isprint(code)))
+        else if (code != ' ' && (is_white_space(code) || !g_unichar_isprint(code) || g_unichar_ismark(code)))
             quoted += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(code));
         else
             quoted += is_broken(character) ? replacement : text.substr(0, character.size);

@@ -30,6 +30,8 @@ TEST(Text, BytesThatAreNotUtf8BecomeReplacements) {
 
 TEST(Text, QuotedFormEscapesWhatDoesNotPrint) {
     EXPECT_EQ(in_quotes("é \"a\"\\\n\0\x1B\u00A0"s), R"("é \"a\"\\\n\0\u{1b}\u{a0}")");
+    // A combining mark is shown apart from the letter that it would change.
+    EXPECT_EQ(in_quotes("e\u0301'"), R"("e\u{301}'")");
 }
 
 TEST(Text, Lines) {
