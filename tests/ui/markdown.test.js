@@ -38,6 +38,7 @@ test("inline formatting", () => {
   const cases = [
     ["**a** __b__ *c*, ~~d~~", "<b>a</b> <b>b</b> <i>c</i>, <s>d</s>"],
     ["2*3*4 and * not *", "2*3*4 and * not *"],
+    ["a *b *c* d (*e* f*)", "a *b <i>c</i> d (<i>e</i> f*)"],
     ["`**a** https://a.test` b", "<code>**a** https://a.test</code> b"],
     ["See https://a.test/x?y=1&z.", `See ${link("https://a.test/x?y=1&amp;z")}.`],
     ["(https://a.test/it's')", `(${link("https://a.test/it&#39;s&#39;")})`],

@@ -14,8 +14,9 @@ const SET_ASIDE = /<(\d+)>/g;
 const EMPHASIS = [
   [/\*\*([^*]+)\*\*/g, "<b>$1</b>"],
   [/__([^_]+)__/g, "<b>$1</b>"],
-  // The bound keeps a long line of unclosed asterisks from taking quadratic time.
-  [/(^|[\s(])\*([^*\s].{0,2000}?)\*(?=[\s.,;:)]|$)/g, "$1<i>$2</i>"],
+  // The shortest span wins: one may not hold another opening asterisk. The bound keeps a long line of
+  // unclosed asterisks from taking quadratic time.
+  [/(^|[\s(])\*([^*\s](?:(?![\s(]\*[^*\s]).){0,2000}?)\*(?=[\s.,;:)]|$)/g, "$1<i>$2</i>"],
   [/~~([^~]+)~~/g, "<s>$1</s>"],
 ];
 
