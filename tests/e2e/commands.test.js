@@ -185,6 +185,25 @@ e2e("the commands", { files }, async ({ app, desktop, step }) => {
     }
   });
 
+  await step("write the fields of their records in order", async () => {
+    const [sources, agents, tools] = await Promise.all(
+      ["list_sources", "list_agents", "tools_status"].map((name) => app.invoke(name, {})),
+    );
+    // biome-ignore format: a table
+    const records = [
+      [sources, ["config_path", "sources"]],
+      [sources.sources[0], ["id", "name", "backend", "enabled", "setup"]],
+      [agents, ["agents", "config_path", "running"]],
+      [agents.agents[0], ["id", "name", "installed"]],
+      [tools, ["blender", "playbooks", "playbooks_dir"]],
+      [tools.playbooks[0], ["description", "kinds", "name"]],
+    ];
+    assert.deepEqual(
+      records.map(([record]) => Object.keys(record)),
+      records.map(([, fields]) => fields),
+    );
+  });
+
   await step("carry every text there and back, and mend half a surrogate pair", async () => {
     const body = 'a "\\ud83c" \0 \u2028 </script> 🏠';
     const { notes } = await app.invoke("add_note", { key, body: `${body} ${"🏠".slice(0, 1)}!` });

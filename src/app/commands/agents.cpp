@@ -7,10 +7,10 @@ namespace {
 
 struct AgentInfo {
     std::string id;
-    bool installed = false;
     std::string name;
+    bool installed = false;
 
-    VESK_RECORD(AgentInfo, id, installed, name)
+    VESK_RECORD(AgentInfo, id, name, installed)
 };
 
 struct AgentList {
@@ -23,17 +23,17 @@ struct AgentList {
 
 struct AgentConnect {
     std::string agent_id;
-    OptionalText link;
     std::string text;
+    OptionalText link;
 
-    VESK_RECORD(AgentConnect, agent_id, link, text)
+    VESK_RECORD(AgentConnect, agent_id, text, link)
 };
 
 Result<AgentList> list_agents(AppState& state) {
     AgentList list{.config_path = state.paths.agents_file(), .running = state.runs.list()};
     for (const auto& entry : TRY(agents::AgentsFile::load_or_init(list.config_path)).enabled())
         list.agents.push_back(
-            {entry.id, !entry.package || state.runtime.installed(*entry.package), entry.name});
+            {entry.id, entry.name, !entry.package || state.runtime.installed(*entry.package)});
     // The page asks when it has been loaded afresh, and has then forgotten what the agents are waiting for.
     state.runs.repeat_permission_requests();
     if (state.bridge)
@@ -60,7 +60,7 @@ Result<AgentCheck> connect_agent(AppState& state, const std::string& agent_id, c
 
     auto progress = [&](std::string_view text, const OptionalText& link) {
         if (!connection.stop_requested())
-            shell::emit("agent-connect", AgentConnect{agent_id, link, std::string(text)});
+            shell::emit("agent-connect", AgentConnect{agent_id, std::string(text), link});
     };
     auto check = connect_one_agent({*entry, method_id}, state.runtime, progress, connection.get_token());
     state.connecting.end(connection);
