@@ -34,8 +34,10 @@ bool ends_with_whole_page(Sql& sql, std::int64_t size) {
     return page_size && size % *page_size == 0;
 }
 
+// Every version writes the values as text; a value of another type is not one of ours, and reads as NULL.
 Result<std::optional<std::int64_t>> meta_number(Sql& sql, std::string_view key, const fs::path& path) {
-    auto value = sql.find<std::string>("SELECT value FROM bundle_meta WHERE key = ?1", key);
+    auto value = sql.find<std::string>(
+        "SELECT iif(typeof(value) = 'text', value, NULL) FROM bundle_meta WHERE key = ?1", key);
     if (!value)
         return not_an_export(path);
     return parse_integer(value->value_or(""));

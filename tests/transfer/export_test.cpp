@@ -151,6 +151,8 @@ TEST(Inspect, AcceptsOnlyBundlesThatThisVersionCanRead) {
         {with_format("2"), newer},
         {with_format("1.0"), foreign},
         {with_format("99999999999999999999"), foreign},
+        {"UPDATE bundle_meta SET value = 1", foreign},
+        {"INSERT INTO bundle_meta VALUES ('exported_at', 1767268800)", foreign},
         {"DELETE FROM bundle_meta", foreign},
         {"DROP TABLE bundle_meta", foreign},
         {"CREATE VIEW notes AS WITH RECURSIVE n AS (SELECT 1 UNION ALL SELECT * FROM n) SELECT * FROM n",
