@@ -105,7 +105,13 @@ export class Desktop {
     const pattern = title instanceof RegExp ? title.source : `^${title.replace(/[^\w\s]/g, "[$&]")}$`;
     // Asking for the desktop leaves out the toolkit's own windows, which the window manager never sees.
     const search = ["search", "--all", "--onlyvisible", "--desktop", "0", "--name", pattern];
-    const found = await run("xdotool", search, { env: this.env });
+    // A window that goes during the search makes xdotool fail with no output, as if none matched; finding
+    // none fails too, but quietly.
+    const found = await eventually(async () => {
+      const { status, stderr, stdout } = await run("xdotool", search, { env: this.env });
+      assert.ok(status === 0 || !stderr, `xdotool ${search.join(" ")}: ${stderr}`);
+      return { stdout };
+    }, "a search of the windows");
     return found.stdout.split("\n").filter(Boolean);
   }
 
