@@ -71,7 +71,7 @@ private:
     fs::path target_;
 };
 
-// Both go through a PendingFile.
+// Each goes through a PendingFile.
 Result<> write_file(const fs::path& path, std::string_view bytes, Readers readers = Readers::anyone);
 Result<> copy_to_file(const fs::path& from, const fs::path& to, Readers readers = Readers::anyone);
 // Writes the file only where there is none, so that nothing that the user wrote meanwhile is lost.

@@ -153,18 +153,9 @@ export class Desktop {
     await this.run("xdotool", "windowsize", await this.window(title), width, height);
   }
 
-  /** As the close button of its title bar does. A busy window manager can miss the keys; they are pressed again. */
-  async close(title) {
-    const id = await this.window(title);
-    let pressedAt = 0;
-    await eventually(async () => {
-      if (!(await this.windows(title)).includes(id)) return true;
-      if (Date.now() - pressedAt < 1000) return false;
-      await this.run("xdotool", "windowactivate", id);
-      if ((await this.run("xdotool", "getwindowfocus")).trim() !== id) return false;
-      pressedAt = Date.now();
-      await this.keys("alt+F4");
-    }, `the window "${title}" to close`);
+  /** As the close button of its title bar does. */
+  close(title) {
+    return this.#pressUntilGone(title, "alt+F4");
   }
 
   /** Real key presses, in xdotool's names, to the window with the focus: "ctrl+v", "Return". */
@@ -242,16 +233,18 @@ export class Desktop {
     await eventually(() => this.#portal.stdout.length > told, "the portal");
   }
 
-  // A dialog ignores the key until it has looked at what was entered.
+  // A dialog ignores the key until it has looked at what was entered, and a busy window manager can miss it.
   async #pressUntilGone(title, key) {
     const id = await this.focus(title);
     let pressedAt = 0;
     await eventually(async () => {
       if (!(await this.windows(title)).includes(id)) return true;
       if (Date.now() - pressedAt < 1000) return false;
+      await this.run("xdotool", "windowactivate", id);
+      if ((await this.run("xdotool", "getwindowfocus")).trim() !== id) return false;
       pressedAt = Date.now();
       await this.keys(key);
-    }, `the dialog "${title}" to close`);
+    }, `the window "${title}" to close`);
   }
 
   async #startDisplay() {
