@@ -36,6 +36,22 @@ Result<> read_research_row(Sql& sql, Research& record) {
     return {};
 }
 
+// Which of a home's lists hold anything. Most hold nothing, and one look at all of them costs less than a
+// query for each: a project's list reads every home's.
+struct FilledLists {
+    bool tags, notes, links, files, threads, findings, questions, runs;
+};
+
+Result<FilledLists> filled_lists(Sql& sql, std::string_view key) {
+    auto filled = TRY(sql.one<std::tuple<bool, bool, bool, bool, bool, bool, bool, bool>>(
+        "SELECT EXISTS (SELECT 1 FROM tags WHERE key = ?1), EXISTS (SELECT 1 FROM notes WHERE key = ?1), "
+        "EXISTS (SELECT 1 FROM links WHERE key = ?1), EXISTS (SELECT 1 FROM files WHERE key = ?1), "
+        "EXISTS (SELECT 1 FROM threads WHERE key = ?1), EXISTS (SELECT 1 FROM findings WHERE key = ?1), "
+        "EXISTS (SELECT 1 FROM questions WHERE key = ?1), EXISTS (SELECT 1 FROM runs WHERE key = ?1)",
+        key));
+    return std::make_from_tuple<FilledLists>(filled);
+}
+
 } // namespace
 
 const std::string_view tracked_condition = R"(
@@ -137,16 +153,25 @@ Result<std::string> Db::owner(Text table, Id id) {
 Result<Research> Db::read_research(Text key, OptionalId project) {
     Research record{.key = std::string(key)};
     TRY(read_research_row(sql_, record));
-    record.tags = TRY(sql_.all<std::string>("SELECT tag FROM tags WHERE key = ?1 ORDER BY tag", key));
-    record.notes = TRY(sql_.all<Note>("SELECT * FROM notes WHERE key = ?1 ORDER BY created_at, id", key));
-    record.links = TRY(sql_.all<Link>("SELECT * FROM links WHERE key = ?1 ORDER BY created_at, id", key));
-    record.files =
-        TRY(sql_.all<Attachment>("SELECT * FROM files WHERE key = ?1 ORDER BY created_at, id", key));
+    auto filled = TRY(filled_lists(sql_, key));
+    if (filled.tags)
+        record.tags = TRY(sql_.all<std::string>("SELECT tag FROM tags WHERE key = ?1 ORDER BY tag", key));
+    if (filled.notes)
+        record.notes = TRY(sql_.all<Note>("SELECT * FROM notes WHERE key = ?1 ORDER BY created_at, id", key));
+    if (filled.links)
+        record.links = TRY(sql_.all<Link>("SELECT * FROM links WHERE key = ?1 ORDER BY created_at, id", key));
+    if (filled.files)
+        record.files =
+            TRY(sql_.all<Attachment>("SELECT * FROM files WHERE key = ?1 ORDER BY created_at, id", key));
     record.projects = TRY(memberships(key));
-    record.threads = TRY(threads(key));
-    record.findings = TRY(findings(key));
-    record.questions = TRY(questions(key));
-    record.runs = TRY(runs(key));
+    if (filled.threads)
+        record.threads = TRY(threads(key));
+    if (filled.findings)
+        record.findings = TRY(findings(key));
+    if (filled.questions)
+        record.questions = TRY(questions(key));
+    if (filled.runs)
+        record.runs = TRY(runs(key));
     if (project)
         keep_work_of(*project, record);
 
