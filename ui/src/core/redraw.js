@@ -3,18 +3,21 @@
 import { on } from "./dom.js";
 
 const STREAM_DELAY_MS = 250;
+const FRAME_MS = 16;
 
 let drawEverything = () => {};
 let frameRequested = false;
 let pointerDown = false;
 let heldBack = false;
 let redrawIsDue = false;
+let drawnAt = -Infinity;
 const followUps = [];
 
 function redraw() {
   frameRequested = false;
   heldBack = pointerDown;
   if (heldBack) return;
+  drawnAt = performance.now();
   drawEverything();
   for (const followUp of followUps.splice(0)) followUp();
 }
@@ -24,7 +27,14 @@ export function render(then) {
   if (then) followUps.push(then);
   if (frameRequested) return;
   frameRequested = true;
-  requestAnimationFrame(redraw);
+  // After a quiet spell the change is drawn at once, in time for the coming frame.
+  if (performance.now() - drawnAt > FRAME_MS) setTimeout(redraw);
+  else requestAnimationFrame(redraw);
+}
+
+// For the rest of a drawing whose first part should be on screen first.
+export function renderAfterThisFrame() {
+  requestAnimationFrame(() => setTimeout(render));
 }
 
 // For streams of small updates.

@@ -3,7 +3,7 @@
 import { $, isTextControl, on, onClick, setText, show } from "../core/dom.js";
 import { arrange, draw, parse } from "../core/draw.js";
 import { storePreference } from "../core/preferences.js";
-import { render } from "../core/redraw.js";
+import { render, renderAfterThisFrame } from "../core/redraw.js";
 import { state } from "../core/state.js";
 import { openPage } from "../home/navigation.js";
 import { ACTION_CLICKS } from "../research/actions.js";
@@ -66,7 +66,7 @@ export function renderList() {
   // An empty table gets a screenful first, which shows without waiting for the layout of all the rest.
   const first = $("#rows").firstChild ? visible : visible.slice(0, SCREENFUL_OF_ROWS);
   renderRows(first);
-  if (first.length < visible.length) render();
+  if (first.length < visible.length) renderAfterThisFrame();
   show("#empty", visible.length === 0);
   setText("#empty", emptyText(counts));
   setText("#summary", summaryText(counts));
