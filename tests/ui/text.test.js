@@ -4,7 +4,16 @@ import { factsOf } from "../../ui/src/home/facts.js";
 import { pageStats } from "../../ui/src/home/head.js";
 import { importedText } from "../../ui/src/settings/bundle-texts.js";
 import { withoutExitStatus } from "../../ui/src/settings/source-setup.js";
-import { day, fileFormat, fileSize, homeAddress, shorten, titleCase } from "../../ui/src/text/format.js";
+import {
+  day,
+  fileFormat,
+  fileSize,
+  homeAddress,
+  money,
+  num,
+  shorten,
+  titleCase,
+} from "../../ui/src/text/format.js";
 import { attribute, html } from "../../ui/src/text/html.js";
 import { textOf } from "./fixtures.js";
 
@@ -14,6 +23,30 @@ test("the template escapes everything but markup, at any depth", () => {
   const markup = html`<p ${attribute("title", hostile)}>${[hostile, [html`<i>${0}</i>`, null, false]]}</p>`;
   assert.equal(String(markup), `<p title="${escaped}">${escaped}<i>0</i></p>`);
   assert.equal(String(html`${{ text: "<b>" }}`), "[object Object]");
+});
+
+test("numbers are grouped as the en-US formatter groups them", () => {
+  const formatter = new Intl.NumberFormat("en-US");
+  const values = [
+    0,
+    -0,
+    7,
+    999,
+    1000,
+    -1000,
+    12_345,
+    999_999,
+    1_000_000,
+    -987_654_321,
+    2 ** 53 - 1,
+    2 ** 53,
+    1.5,
+    -0.25,
+    1e21,
+  ];
+  for (const value of values) assert.equal(num(value), formatter.format(value), `${value}`);
+  assert.equal(money(1_250_000), "$1,250,000");
+  assert.equal(num(null), "—");
 });
 
 test("formats", () => {

@@ -6,7 +6,7 @@ import { moveFormerPreferences, preference } from "./core/preferences.js";
 import { startRedrawing } from "./core/redraw.js";
 import { restorePreferences, state } from "./core/state.js";
 import { renderFrame, startFrame } from "./frame.js";
-import { startMap } from "./home/map.js";
+import { loadMapLibrary, startMap } from "./home/map.js";
 import { startPage } from "./home/page.js";
 import { startAddPanel } from "./list/add-home.js";
 import { renderSaved, startSavedSearches } from "./list/saved-searches.js";
@@ -19,7 +19,7 @@ import { startProjectDialog } from "./projects/dialog.js";
 import { startNotes } from "./projects/notes.js";
 import { loadProjects } from "./projects/sidebar.js";
 import { startProjectSwitching } from "./projects/switching.js";
-import { loadTracked } from "./projects/tracked.js";
+import { loadTracked, loadTrackedEarly } from "./projects/tracked.js";
 import { startImageViewer } from "./research/image-viewer.js";
 import { startIncomingFiles } from "./research/incoming-files.js";
 import { startResearchInputs } from "./research/inputs.js";
@@ -62,7 +62,8 @@ async function loadFirstData() {
 
 moveFormerPreferences();
 restorePreferences();
+loadTrackedEarly();
 startRedrawing(renderFrame);
 for (const start of STARTERS) start();
 loadAgents();
-loadFirstData();
+loadFirstData().finally(loadMapLibrary);

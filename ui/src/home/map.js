@@ -2,6 +2,7 @@
 
 import { $, markPressed, onClick, serviceAddress, show } from "../core/dom.js";
 import { preference, storePreference } from "../core/preferences.js";
+import { render } from "../core/redraw.js";
 import { openUrl } from "../core/shell.js";
 import { html, outsideLink } from "../text/html.js";
 
@@ -18,6 +19,22 @@ let map = null;
 let tiles = null;
 let marker = null;
 let shownKey = null;
+let library = "absent"; // then "loading", "loaded" or "failed"
+
+// Leaflet takes longer to run than the list takes to draw, so the page starts without it and loads it
+// afterwards. Until it is there a home's map waits, hidden.
+export function loadMapLibrary() {
+  if (library !== "absent") return;
+  library = "loading";
+  const script = Object.assign(document.createElement("script"), { src: "vendor/leaflet/leaflet.js" });
+  const settle = (outcome) => () => {
+    library = outcome;
+    render();
+  };
+  script.addEventListener("load", settle("loaded"));
+  script.addEventListener("error", settle("failed"));
+  document.head.append(script);
+}
 
 function addTiles() {
   const { service, credit } = LAYERS.get(layerName);
@@ -36,10 +53,12 @@ function makeMap(position) {
 }
 
 export function showOnMap({ key, listing: { latitude, longitude } }) {
-  const canShow = latitude != null && longitude != null && window.L !== undefined;
+  const located = latitude != null && longitude != null;
+  if (located) loadMapLibrary();
+  const canShow = located && library === "loaded";
   show("#page-map", canShow);
   show(".map-bar", canShow);
-  show("#map-empty", !canShow);
+  show("#map-empty", !canShow && library !== "loading");
   if (!canShow) return;
 
   const position = [latitude, longitude];

@@ -14,7 +14,15 @@ function formatter(make) {
   };
 }
 
-const grouped = formatter(() => new Intl.NumberFormat("en-US"));
+const numberFormat = formatter(() => new Intl.NumberFormat("en-US"));
+
+// The first formatter takes milliseconds to make, which the first screen of the list would wait for; whole
+// numbers, nearly all there are, are grouped by hand as it groups them.
+function grouped(value) {
+  if (!Number.isSafeInteger(value) || Object.is(value, -0)) return numberFormat(value);
+  const digits = String(Math.abs(value)).replace(/\B(?=(\d{3})+$)/g, ",");
+  return value < 0 ? `-${digits}` : digits;
+}
 const localDate = formatter(() => new Intl.DateTimeFormat());
 const localTime = formatter(() => new Intl.DateTimeFormat([], { dateStyle: "medium", timeStyle: "short" }));
 
