@@ -32,6 +32,8 @@ async function withHomes(count, measure) {
     await app.evaluate(addHomes, count);
     await app.reload();
     await app.text("#summary", `${count} homes`);
+    // The first screenful shows first; the rest follow a frame or two later.
+    await app.waitFor((rows) => document.querySelector("#rows").childElementCount === rows, count);
     await measure(app);
   } finally {
     await app.desktop.stop();
