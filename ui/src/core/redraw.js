@@ -27,8 +27,8 @@ export function render(then) {
   if (then) followUps.push(then);
   if (frameRequested) return;
   frameRequested = true;
-  // After a quiet spell the change is drawn at once, in time for the coming frame.
-  if (performance.now() - drawnAt > FRAME_MS) setTimeout(redraw);
+  // After a quiet spell the change is drawn as soon as the task at hand ends, so that the coming frame has it.
+  if (performance.now() - drawnAt > FRAME_MS) queueMicrotask(redraw);
   else requestAnimationFrame(redraw);
 }
 

@@ -13,7 +13,8 @@ import { COLUMNS } from "./columns.js";
 import { allItems, isHiddenAsPassed, visibleItems } from "./items.js";
 import { emptyText, sourceProblems, summaryText } from "./summary.js";
 
-const SCREENFUL_OF_ROWS = 30;
+// A row of the usual height. Measuring the table's place instead would lay the page out an extra time.
+const ROW_PX = 48;
 
 // Home key → {markup, element}. Sorting and filtering move these rows; only a changed row is made anew.
 const rows = new Map();
@@ -64,7 +65,7 @@ export function renderList() {
   draw("#columns", html`${COLUMNS.map(columnHead)}`);
   forgetRowsOtherThan(all);
   // An empty table gets a screenful first, which shows without waiting for the layout of all the rest.
-  const first = $("#rows").firstChild ? visible : visible.slice(0, SCREENFUL_OF_ROWS);
+  const first = $("#rows").firstChild ? visible : visible.slice(0, Math.ceil(window.innerHeight / ROW_PX));
   renderRows(first);
   if (first.length < visible.length) renderAfterThisFrame();
   show("#empty", visible.length === 0);
