@@ -23,33 +23,32 @@ void keep_work_of(Id project, Research& record) {
     std::erase_if(record.runs, in_hidden_topic);
 }
 
-// The stage and role in this row date from before projects; they count for a home that is in none.
-Result<> read_research_row(Sql& sql, Research& record) {
-    auto row = TRY(sql.find<std::tuple<std::string, std::string, Seconds>>(
-        "SELECT ifnull(stage, ''), ifnull(role, ''), updated_at FROM research WHERE key = ?1", record.key));
-    if (row) {
-        auto& [stage, role, updated_at] = *row;
-        record.stage = stage.empty() ? std::nullopt : stage_from_str(stage).to_optional();
-        record.role = role.empty() ? Role::buying : role_from_str(role).value_or(Role::buying);
-        record.updated_at = updated_at;
-    }
-    return {};
-}
-
 // Which of a home's lists hold anything. Most hold nothing, and one look at all of them costs less than a
 // query for each: a project's list reads every home's.
 struct FilledLists {
     bool tags, notes, links, files, threads, findings, questions, runs;
 };
 
-Result<FilledLists> filled_lists(Sql& sql, std::string_view key) {
-    auto filled = TRY(sql.one<std::tuple<bool, bool, bool, bool, bool, bool, bool, bool>>(
-        "SELECT EXISTS (SELECT 1 FROM tags WHERE key = ?1), EXISTS (SELECT 1 FROM notes WHERE key = ?1), "
-        "EXISTS (SELECT 1 FROM links WHERE key = ?1), EXISTS (SELECT 1 FROM files WHERE key = ?1), "
-        "EXISTS (SELECT 1 FROM threads WHERE key = ?1), EXISTS (SELECT 1 FROM findings WHERE key = ?1), "
-        "EXISTS (SELECT 1 FROM questions WHERE key = ?1), EXISTS (SELECT 1 FROM runs WHERE key = ?1)",
-        key));
-    return std::make_from_tuple<FilledLists>(filled);
+// The stage and role in the research row date from before projects; they count for a home that is in none.
+// The same look tells which of the home's lists hold anything.
+Result<FilledLists> read_research_row(Sql& sql, Research& record) {
+    using Row = std::tuple<OptionalText, OptionalText, std::optional<Seconds>, bool, bool, bool, bool, bool, bool,
+                           bool, bool>;
+    auto row = TRY(sql.one<Row>(R"(
+        SELECT r.stage, r.role, r.updated_at,
+               EXISTS (SELECT 1 FROM tags WHERE key = ?1), EXISTS (SELECT 1 FROM notes WHERE key = ?1),
+               EXISTS (SELECT 1 FROM links WHERE key = ?1), EXISTS (SELECT 1 FROM files WHERE key = ?1),
+               EXISTS (SELECT 1 FROM threads WHERE key = ?1), EXISTS (SELECT 1 FROM findings WHERE key = ?1),
+               EXISTS (SELECT 1 FROM questions WHERE key = ?1), EXISTS (SELECT 1 FROM runs WHERE key = ?1)
+        FROM (SELECT 1) LEFT JOIN research r ON r.key = ?1)",
+                                record.key));
+    auto& [stage, role, updated_at, tags, notes, links, files, threads, findings, questions, runs] = row;
+    if (updated_at) {
+        record.stage = stage && !stage->empty() ? stage_from_str(*stage).to_optional() : std::nullopt;
+        record.role = role && !role->empty() ? role_from_str(*role).value_or(Role::buying) : Role::buying;
+        record.updated_at = *updated_at;
+    }
+    return FilledLists{tags, notes, links, files, threads, findings, questions, runs};
 }
 
 } // namespace
@@ -152,8 +151,7 @@ Result<std::string> Db::owner(Text table, Id id) {
 
 Result<Research> Db::read_research(Text key, OptionalId project) {
     Research record{.key = std::string(key)};
-    TRY(read_research_row(sql_, record));
-    auto filled = TRY(filled_lists(sql_, key));
+    auto filled = TRY(read_research_row(sql_, record));
     if (filled.tags)
         record.tags = TRY(sql_.all<std::string>("SELECT tag FROM tags WHERE key = ?1 ORDER BY tag", key));
     if (filled.notes)
