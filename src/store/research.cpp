@@ -32,8 +32,8 @@ struct FilledLists {
 // The stage and role in the research row date from before projects; they count for a home that is in none.
 // The same look tells which of the home's lists hold anything.
 Result<FilledLists> read_research_row(Sql& sql, Research& record) {
-    using Row = std::tuple<OptionalText, OptionalText, std::optional<Seconds>, bool, bool, bool, bool, bool, bool,
-                           bool, bool>;
+    using Row = std::tuple<OptionalText, OptionalText, std::optional<Seconds>, bool, bool, bool, bool, bool,
+                           bool, bool, bool>;
     auto row = TRY(sql.one<Row>(R"(
         SELECT r.stage, r.role, r.updated_at,
                EXISTS (SELECT 1 FROM tags WHERE key = ?1), EXISTS (SELECT 1 FROM notes WHERE key = ?1),
