@@ -5,6 +5,33 @@
 namespace vesk_core {
 namespace {
 
+// A list as this program writes it, of texts that need no escapes, read without the general parser: a
+// project's homes hold thousands. Anything else is left to it.
+std::optional<std::vector<std::string>> plain_texts(std::string_view json) {
+    if (!json.starts_with('[') || !json.ends_with(']'))
+        return std::nullopt;
+    json = json.substr(1, json.size() - 2);
+    std::vector<std::string> texts;
+    while (!json.empty()) {
+        auto end = json.find('"', 1);
+        if (!json.starts_with('"') || end == std::string_view::npos)
+            return std::nullopt;
+        auto text = json.substr(1, end - 1);
+        auto needs_parser = [](char byte) {
+            return byte == '\\' || static_cast<unsigned char>(byte) < 0x20 ||
+                   static_cast<unsigned char>(byte) >= 0x80;
+        };
+        if (std::ranges::any_of(text, needs_parser))
+            return std::nullopt;
+        texts.emplace_back(text);
+        json.remove_prefix(end + 1);
+        if (!json.empty() && (!json.starts_with(',') || json.size() == 1))
+            return std::nullopt;
+        json.remove_prefix(std::min<std::size_t>(json.size(), 1));
+    }
+    return texts;
+}
+
 constexpr std::string_view error_prefix = "database: ";
 
 Failure err(std::string_view description) {
@@ -62,7 +89,10 @@ std::string_view Statement::read_text(int column) {
 }
 
 std::vector<std::string> Statement::read_texts(int column) {
-    return from_json_text<std::vector<std::string>>(read_text(column)).value_or(std::vector<std::string>());
+    auto json = read_text(column);
+    if (auto texts = plain_texts(json))
+        return *std::move(texts);
+    return from_json_text<std::vector<std::string>>(json).value_or(std::vector<std::string>());
 }
 
 void Statement::match_columns(const std::string_view* names, std::size_t count) {

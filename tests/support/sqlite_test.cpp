@@ -1,4 +1,5 @@
 #include "harness/expect.hpp"
+#include "support/json.hpp"
 #include "support/sqlite.hpp"
 
 namespace vesk_core {
@@ -24,6 +25,20 @@ TEST(Sqlite, AValueOfTheWrongKindIsAnError) {
         EXPECT_EQ(error_of(sql.one<std::uint32_t>(fmt::format("SELECT {} AS price", value))),
                   "database: invalid value in column price");
     EXPECT_EQ(error_of(sql.run("SELECT * FROM nowhere")), "database: no such table: nowhere");
+}
+
+TEST(Sqlite, AListOfTextsReadsAsTheJsonParserReadsIt) {
+    auto sql = must(Sql::open(":memory:"));
+    auto read = [&](std::string_view json) {
+        return must(sql.one<std::vector<std::string>>("SELECT ?1", json));
+    };
+    EXPECT_THAT(read(R"(["https://county.example","a,b","]"])"),
+                ElementsAre("https://county.example", "a,b", "]"));
+    for (std::string_view json : {"[]", R"([""])", R"([ "a" ])", R"(["a\"b"])", R"(["é"])", R"(["a",])",
+                                  R"(["a""b"])", R"(["a)", R"([1])", "", "[", R"(["a"]x)", "[\"\t\"]"}) {
+        auto parsed = from_json_text<std::vector<std::string>>(json).value_or(std::vector<std::string>());
+        EXPECT_EQ(read(json), parsed) << json;
+    }
 }
 
 TEST(Sqlite, OnlyWhatWasCommittedAtEveryLevelStays) {
