@@ -12,22 +12,23 @@ std::optional<std::vector<std::string>> plain_texts(std::string_view json) {
         return std::nullopt;
     json = json.substr(1, json.size() - 2);
     std::vector<std::string> texts;
+    auto needs_parser = [](char byte) {
+        return byte == '\\' || static_cast<unsigned char>(byte) < 0x20 ||
+               static_cast<unsigned char>(byte) >= 0x80;
+    };
     while (!json.empty()) {
+        if (!json.starts_with('"'))
+            return std::nullopt;
         auto end = json.find('"', 1);
-        if (!json.starts_with('"') || end == std::string_view::npos)
+        if (end == std::string_view::npos || std::ranges::any_of(json.substr(1, end - 1), needs_parser))
             return std::nullopt;
-        auto text = json.substr(1, end - 1);
-        auto needs_parser = [](char byte) {
-            return byte == '\\' || static_cast<unsigned char>(byte) < 0x20 ||
-                   static_cast<unsigned char>(byte) >= 0x80;
-        };
-        if (std::ranges::any_of(text, needs_parser))
-            return std::nullopt;
-        texts.emplace_back(text);
+        texts.emplace_back(json.substr(1, end - 1));
         json.remove_prefix(end + 1);
-        if (!json.empty() && (!json.starts_with(',') || json.size() == 1))
+        if (json.empty())
+            break;
+        if (!json.starts_with(',') || json.size() == 1)
             return std::nullopt;
-        json.remove_prefix(std::min<std::size_t>(json.size(), 1));
+        json.remove_prefix(1);
     }
     return texts;
 }
