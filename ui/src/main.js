@@ -19,7 +19,7 @@ import { startProjectDialog } from "./projects/dialog.js";
 import { startNotes } from "./projects/notes.js";
 import { loadProjects } from "./projects/sidebar.js";
 import { startProjectSwitching } from "./projects/switching.js";
-import { loadTracked } from "./projects/tracked.js";
+import { loadTracked, loadTrackedEarly } from "./projects/tracked.js";
 import { startImageViewer } from "./research/image-viewer.js";
 import { startIncomingFiles } from "./research/incoming-files.js";
 import { startResearchInputs } from "./research/inputs.js";
@@ -62,6 +62,7 @@ async function loadFirstData() {
 
 moveFormerPreferences();
 restorePreferences();
+loadTrackedEarly();
 startRedrawing(renderFrame);
 for (const start of STARTERS) start();
 loadAgents();

@@ -32,9 +32,14 @@ export function render(then) {
   else requestAnimationFrame(redraw);
 }
 
-// For the rest of a drawing whose first part should be on screen first.
-export function renderAfterThisFrame() {
-  requestAnimationFrame(() => setTimeout(render));
+// For the rest of a drawing whose first part should be on screen first; `before` runs just before it.
+export function renderAfterThisFrame(before = () => {}) {
+  requestAnimationFrame(() =>
+    setTimeout(() => {
+      before();
+      render();
+    }),
+  );
 }
 
 // For streams of small updates.

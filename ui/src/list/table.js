@@ -19,6 +19,10 @@ const ROW_PX = 48;
 // Home key → {markup, element}. Sorting and filtering move these rows; only a changed row is made anew.
 const rows = new Map();
 
+// Until a first screenful is on screen, every redraw draws a screenful at most: the layout of all the rest
+// would hold that frame back. The reload after the first check for changes often comes meanwhile.
+let screenfulOnly = false;
+
 function columnHead({ key, head, numeric }) {
   const { sort } = state.results;
   const sorted = sort.key === key;
@@ -65,9 +69,15 @@ export function renderList() {
   draw("#columns", html`${COLUMNS.map(columnHead)}`);
   forgetRowsOtherThan(all);
   // An empty table gets a screenful first, which shows without waiting for the layout of all the rest.
-  const first = $("#rows").firstChild ? visible : visible.slice(0, Math.ceil(window.innerHeight / ROW_PX));
+  const whole = $("#rows").firstChild && !screenfulOnly;
+  const first = whole ? visible : visible.slice(0, Math.ceil(window.innerHeight / ROW_PX));
   renderRows(first);
-  if (first.length < visible.length) renderAfterThisFrame();
+  if (first.length < visible.length && !screenfulOnly) {
+    screenfulOnly = true;
+    renderAfterThisFrame(() => {
+      screenfulOnly = false;
+    });
+  }
   show("#empty", visible.length === 0);
   setText("#empty", emptyText(counts));
   setText("#summary", summaryText(counts));

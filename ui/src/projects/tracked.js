@@ -34,16 +34,37 @@ export function setTracked(homes) {
   render();
 }
 
+const readTracked = () => Promise.all([invoke("project_homes"), invoke("project_notes")]);
+
+function showTracked([homes, notes]) {
+  setTracked(homes);
+  state.research.set(notesKey(), notes);
+}
+
+// The remembered project's homes are asked for before anything else and shown as soon as they come, so
+// that the page's first frame has them. A project that has gone meanwhile is left to the later load.
+let early = null;
+
+export function loadTrackedEarly() {
+  const { project } = state;
+  if (project === null) return;
+  early = { project, reply: readTracked() };
+  early.reply.then(
+    (reply) => project === state.project && showTracked(reply),
+    () => {},
+  );
+}
+
 export async function loadTracked() {
   const { project } = state;
   if (project === null) return setTracked([]);
-  const reply = await Promise.all([invoke("project_homes"), invoke("project_notes")]).catch(reportFailure);
+  const asked = early?.project === project ? early.reply : readTracked();
+  early = null;
+  const reply = await asked.catch(reportFailure);
   if (!reply || project !== state.project) return;
 
-  const [homes, notes] = reply;
   const openResearch = state.research.get(state.page);
-  setTracked(homes);
-  state.research.set(notesKey(), notes);
+  showTracked(reply);
   if (state.page !== null && !state.members.has(state.page)) {
     if (openResearch) state.research.set(state.page, openResearch);
     await loadResearch(state.page);
