@@ -58,7 +58,7 @@ export function showOnMap({ key, listing: { latitude, longitude } }) {
   const canShow = located && library === "loaded";
   show("#page-map", canShow);
   show(".map-bar", canShow);
-  show("#map-empty", !canShow && library !== "loading");
+  show("#map-empty", !located);
   if (!canShow) return;
 
   const position = [latitude, longitude];
