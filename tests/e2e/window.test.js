@@ -1,7 +1,7 @@
 // The main window and the page's way to the native side.
 
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, readFileSync, rmSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 import { Desktop, descendantsOf, e2e, eventually, isRunning, PROGRAM } from "./harness/index.js";
@@ -12,6 +12,24 @@ e2e("the main window", async ({ app, desktop, step }) => {
     await desktop.resize("Vesk", 100, 100);
     await app.waitFor(() => innerWidth === 360 && innerHeight === 400);
     await app.resize(1320, 840);
+  });
+
+  await step("draws its text in the system's sans-serif face, which the page loads as its own", async () => {
+    const system = await desktop.run("fc-match", "-f", "%{file}", "sans-serif");
+    const page = await app.evaluate(async () => {
+      await document.fonts.ready;
+      const sizes = [];
+      for (const path of ["faces/0", "faces/99", "faces/x", "faces/0x", "faces/-0"]) {
+        const reply = await fetch(path);
+        sizes.push(reply.ok ? (await reply.arrayBuffer()).byteLength : reply.status);
+      }
+      const faces = [...document.fonts].map(({ weight, style, status }) => `${weight} ${style} ${status}`);
+      return { family: getComputedStyle(document.body).fontFamily, faces, sizes };
+    });
+    assert.equal(page.family, '"System sans-serif", sans-serif');
+    assert.ok(page.faces.includes("400 normal loaded"), page.faces.join());
+    assert.ok(!page.faces.some((face) => face.endsWith("error")), page.faces.join());
+    assert.deepEqual(page.sizes, [statSync(system).size, 404, 404, 404, 404]);
   });
 
   await step("follows the desktop's dark preference", async () => {

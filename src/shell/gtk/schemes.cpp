@@ -1,8 +1,14 @@
 #include "shell/gtk/schemes.hpp"
 
 #include "shell/gtk/web_window.hpp"
+#include "shell/system_faces.hpp"
+#include "support/files.hpp"
+#include "support/tasks.hpp"
 
 #include <brotli/decode.h>
+
+#include <charconv>
+#include <future>
 
 namespace vesk_core::shell {
 namespace {
@@ -38,6 +44,47 @@ SchemeReply page_file(const Configuration& configuration, const std::string& pat
         return {.status = 404, .content_type = "text/plain", .body = "not found"};
     auto type = types.find(fs::path(path).extension());
     return {.content_type = type == types.end() ? "text/plain" : type->second, .body = std::move(*bytes)};
+}
+
+// The system's faces are looked up while WebKit starts the page's process, which asks for the page long
+// after.
+struct PageFaces {
+    std::shared_future<FaceSheet> sheet;
+    Tasks readers;
+};
+
+SchemeReply font_file(const std::string& file) {
+    auto bytes = read_file(file);
+    if (!bytes)
+        return {.status = 404, .content_type = "text/plain", .body = "not found"};
+    auto type = ascii_lower(fs::path(file).extension().string()) == ".otf" ? "font/otf" : "font/ttf";
+    return {.content_type = type, .body = std::move(*bytes)};
+}
+
+// The faces come with the page's one stylesheet, and the page asks for the upright ones before it needs them.
+void serve_page(const Configuration& configuration, PageFaces& faces, const SchemeRequest& request) {
+    constexpr std::string_view face_prefix = "/faces/";
+    const auto& sheet = faces.sheet.get();
+    if (request.path.starts_with(face_prefix)) {
+        auto digits = std::string_view(request.path).substr(face_prefix.size());
+        std::size_t number = 0;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (error != std::errc() || end != digits.data() + digits.size() || number >= sheet.files.size())
+            return request.answer({.status = 404, .content_type = "text/plain", .body = "not found"});
+        return faces.readers.start([file = sheet.files[number], answer = request.answer](
+                                       const std::stop_token&) { answer(font_file(file)); });
+    }
+    auto reply = page_file(configuration, request.path);
+    if (reply.status == 200 && request.path == "/style.css")
+        reply.body += sheet.css;
+    if (reply.status == 200 && request.path == "/index.html" && !sheet.upright.empty()) {
+        std::vector<std::string> preloads;
+        preloads.reserve(sheet.upright.size());
+        for (auto number : sheet.upright)
+            preloads.push_back(fmt::format("<faces/{}>; rel=preload; as=font; crossorigin", number));
+        reply.headers.emplace("Link", join(preloads, ", "));
+    }
+    request.answer(std::move(reply));
 }
 
 // The stream keeps the bytes, which may be a large file's, without copying them.
@@ -99,8 +146,10 @@ void register_scheme(WebKitWebContext* context, const char* scheme, const Scheme
 } // namespace
 
 void register_schemes(WebKitWebContext* context, const Application& application) {
+    static PageFaces faces{
+        .sheet = std::async(std::launch::async, [] { return face_sheet(find_system_faces()); }).share()};
     register_scheme(context, page_scheme, [&application](const SchemeRequest& request) {
-        request.answer(page_file(application.configuration, request.path));
+        serve_page(application.configuration, faces, request);
     });
     for (const auto& [scheme, handler] : application.schemes)
         register_scheme(context, scheme.c_str(), handler);
