@@ -13,8 +13,11 @@ import { COLUMNS } from "./columns.js";
 import { allItems, isHiddenAsPassed, visibleItems } from "./items.js";
 import { emptyText, sourceProblems, summaryText } from "./summary.js";
 
-// A row of the usual height. Measuring the table's place instead would lay the page out an extra time.
+// A row of the usual height, and at least as much of the window as lies above the first row: the bar, the
+// tabs, the filter and the table's head. Measuring the table's place instead would lay the page out an extra
+// time.
 const ROW_PX = 48;
+const ABOVE_ROWS_PX = 200;
 
 // Home key → {markup, element}. Sorting and filtering move these rows; only a changed row is made anew.
 const rows = new Map();
@@ -70,7 +73,7 @@ export function renderList() {
   forgetRowsOtherThan(all);
   // An empty table gets a screenful first, which shows without waiting for the layout of all the rest.
   const whole = $("#rows").firstChild && !screenfulOnly;
-  const first = whole ? visible : visible.slice(0, Math.ceil(window.innerHeight / ROW_PX));
+  const first = whole ? visible : visible.slice(0, Math.ceil((window.innerHeight - ABOVE_ROWS_PX) / ROW_PX));
   renderRows(first);
   if (first.length < visible.length && !screenfulOnly) {
     screenfulOnly = true;
