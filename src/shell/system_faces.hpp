@@ -3,8 +3,10 @@
 // the page loads costs that once; the text looks the same, as it is the same face.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vesk_core::shell {
@@ -21,7 +23,8 @@ struct SystemFace {
 // The family that the rules below declare; the stylesheet's root font names it through `--sans`.
 inline constexpr std::string_view page_family = "System sans-serif";
 
-// Page files beyond this size are left to WebKit's own look-up: moving them to the page would cost more.
+// More than this in faces is left to WebKit's own look-up: moving them to the page would cost more than it
+// saves.
 inline constexpr std::uintmax_t most_face_bytes = 8 << 20;
 
 struct FaceSheet {
