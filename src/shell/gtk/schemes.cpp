@@ -16,6 +16,10 @@ namespace {
 constexpr auto page_scheme = "app";
 constexpr auto page_origin = "app://localhost";
 
+SchemeReply not_found() {
+    return {.status = 404, .content_type = "text/plain", .body = "not found"};
+}
+
 std::optional<std::string> decompress(std::string_view packed) {
     Owned<BrotliDecoderState, BrotliDecoderDestroyInstance> decoder(
         BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
@@ -41,7 +45,7 @@ SchemeReply page_file(const Configuration& configuration, const std::string& pat
     auto file = configuration.page_files.find(path);
     auto bytes = file == configuration.page_files.end() ? std::nullopt : decompress(file->second);
     if (!bytes)
-        return {.status = 404, .content_type = "text/plain", .body = "not found"};
+        return not_found();
     auto type = types.find(fs::path(path).extension());
     return {.content_type = type == types.end() ? "text/plain" : type->second, .body = std::move(*bytes)};
 }
@@ -56,7 +60,7 @@ struct PageFaces {
 SchemeReply font_file(const std::string& file) {
     auto bytes = read_file(file);
     if (!bytes)
-        return {.status = 404, .content_type = "text/plain", .body = "not found"};
+        return not_found();
     auto type = ascii_lower(fs::path(file).extension().string()) == ".otf" ? "font/otf" : "font/ttf";
     return {.content_type = type, .body = std::move(*bytes)};
 }
@@ -70,7 +74,7 @@ void serve_page(const Configuration& configuration, PageFaces& faces, const Sche
         std::size_t number = 0;
         auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
         if (error != std::errc() || end != digits.data() + digits.size() || number >= sheet.files.size())
-            return request.answer({.status = 404, .content_type = "text/plain", .body = "not found"});
+            return request.answer(not_found());
         return faces.readers.start([file = sheet.files[number], answer = request.answer](
                                        const std::stop_token&) { answer(font_file(file)); });
     }
