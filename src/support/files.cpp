@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,9 +25,25 @@ Result<> refuse_nul(const fs::path& path) {
     return {};
 }
 
+// Opening a pipe waits for a writer, and reading one or a device need never end: only a regular file is read.
+Result<Descriptor> open_to_read(const fs::path& path) {
+    auto file = TRY(open_file(path, O_RDONLY | O_NONBLOCK));
+    struct stat status {};
+    if (fstat(file.get(), &status) != 0)
+        return system_failure();
+    if (S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return system_failure();
+    }
+    if (!S_ISREG(status.st_mode))
+        return fail("Not a regular file");
+    fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    return file;
+}
+
 template <class Consume>
 Result<> read_pieces(const fs::path& path, Consume&& consume) {
-    auto file = TRY(open_file(path, O_RDONLY));
+    auto file = TRY(open_to_read(path));
     std::vector<char> buffer(128 * 1024);
     while (auto count = TRY(file.read(buffer)))
         TRY(consume(std::string_view(buffer.data(), count)));

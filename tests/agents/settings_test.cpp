@@ -1,5 +1,6 @@
 #include "agents/settings.hpp"
 #include "harness/expect.hpp"
+#include "harness/pipe_file.hpp"
 #include "harness/processes.hpp"
 #include "harness/temp_dir.hpp"
 
@@ -48,6 +49,9 @@ TEST_F(AgentSettings, RefusesWhatIsAmbiguousOrIncomplete) {
         EXPECT_THAT(error_of(load(entries)), StartsWith((folder / "agents.json").native() + ": "));
         EXPECT_THAT(error_of(load(entries)), EndsWith(std::string(error)));
     }
+    auto pipe = make_pipe(folder / "pipe/agents.json");
+    EXPECT_EQ(error_of(read_promptly(pipe, [&] { return AgentsFile::load_or_init(pipe); })),
+              pipe.native() + ": Not a regular file");
 }
 
 TEST_F(AgentSettings, APackageRunsOnThePrivateNodeOnceInstalled) {

@@ -1,4 +1,5 @@
 #include "fixtures.hpp"
+#include "harness/pipe_file.hpp"
 
 namespace vesk_core::sources {
 namespace {
@@ -55,6 +56,9 @@ TEST(SourcesFile, ABadFileIsNamedAndLeftAloneAndItsSecretsAreNotRepeated) {
         EXPECT_THAT(error.substr(path.native().size()), Not(HasSubstr("987654")));
         EXPECT_EQ(must(read_file(path)), text);
     }
+    auto pipe = make_pipe(folder / "pipe/sources.json");
+    EXPECT_EQ(error_of(read_promptly(pipe, [&] { return SourcesFile::load_or_init(pipe); })),
+              pipe.native() + ": Not a regular file");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "harness/expect.hpp"
+#include "harness/pipe_file.hpp"
 #include "harness/temp_dir.hpp"
 #include "store/playbooks.hpp"
 
@@ -20,6 +21,11 @@ TEST(Playbooks, TheBuiltInOneComesWithTheFolderOnly) {
 
     auto broken = folder.write("playbooks/broken.md", "\xFF");
     EXPECT_THAT(error_of(playbooks::load(paths)), StartsWith(broken.native()));
+    fs::remove(broken);
+
+    auto pipe = make_pipe(folder / "playbooks/pipe.md");
+    EXPECT_EQ(error_of(read_promptly(pipe, [&] { return playbooks::load(paths); })),
+              pipe.native() + ": Not a regular file");
 }
 
 TEST(Playbooks, FrontMatterCountsOnlyWhenItIsClosed) {

@@ -1,4 +1,5 @@
 #include "harness/expect.hpp"
+#include "harness/pipe_file.hpp"
 #include "harness/temp_dir.hpp"
 #include "support/files.hpp"
 
@@ -49,6 +50,16 @@ TEST(Files, APathWithNulNeverStandsForAnother) {
     EXPECT_FALSE(write_file(path.native() + "\0b"s, "new"));
     EXPECT_FALSE(remove_path(path.native() + "\0b"s));
     EXPECT_EQ(must(read_file(path)), "kept");
+}
+
+TEST(Files, OnlyARegularFileIsRead) {
+    TempDir folder;
+    auto pipe = make_pipe(folder / "pipe");
+    EXPECT_EQ(error_of(read_promptly(pipe, [&] { return read_file(pipe); })), "Not a regular file");
+    EXPECT_EQ(error_of(read_promptly(pipe, [&] { return copy_to_file(pipe, folder / "copy"); })),
+              "Not a regular file");
+    EXPECT_EQ(error_of(read_file(folder.path())), "Is a directory");
+    EXPECT_EQ(must(read_file(folder.write("file", "bytes"))), "bytes");
 }
 
 TEST(Files, InsideGoesByWholeComponents) {

@@ -1,3 +1,4 @@
+#include "harness/pipe_file.hpp"
 #include "harness/processes.hpp"
 #include "transfer/computer.hpp"
 
@@ -30,6 +31,11 @@ TEST_F(Backups, AreTurnedOnMovedAndTurnedOff) {
         EXPECT_THAT(error_of(set_folder(paths, "/b")), StartsWith(paths.backup_file().native() + ": "));
         EXPECT_FALSE(run_if_due(db, paths, today));
     }
+    fs::remove(paths.backup_file());
+    make_pipe(paths.backup_file());
+    EXPECT_EQ(error_of(read_promptly(paths.backup_file(), [&] { return status(paths, today); })),
+              paths.backup_file().native() + ": Not a regular file");
+    must(set_folder(paths, std::nullopt));
     must(set_folder(paths, std::nullopt));
     EXPECT_EQ(must(set_folder(paths, std::nullopt)), std::nullopt);
     EXPECT_EQ(must(run_if_due(db, paths, today)), std::nullopt);
