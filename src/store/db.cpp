@@ -17,14 +17,34 @@ Result<> use_write_ahead_log(Sql& sql) {
     }
 }
 
-// One transaction: some migrations know that they have run only by a column they add first.
-Result<> bring_up_to_date(Sql& sql) {
-    auto transaction = TRY(sql.begin());
+Result<> run_set_ups(Sql& sql) {
     for (auto step : {searches::init, listings::init, research::init, questions::init, runs::init,
                       findings::init, watch::init, threads::init, projects::init, threads::migrate})
         TRY(step(sql));
     TRY(projects::migrate(sql, unix_now()));
-    TRY(projects::adopt_loose_searches(sql, unix_now()));
+    return projects::adopt_loose_searches(sql, unix_now());
+}
+
+// Whether every set-up finds nothing to do. Asked without writing: another process may be writing for long,
+// and a file that is current need not wait for it.
+Result<bool> is_current(Sql& sql) {
+    TRY(sql.script("PRAGMA query_only = ON"));
+    auto reading = TRY(sql.begin_reading());
+    auto looked = run_set_ups(sql);
+    // The first step that would write is refused before it takes a lock.
+    bool would_write = !looked && sql.error_code() == SQLITE_READONLY;
+    TRY(sql.script("PRAGMA query_only = OFF"));
+    if (!looked && !would_write)
+        return Failure(looked.error());
+    return !would_write;
+}
+
+// One transaction: some migrations know that they have run only by a column they add first.
+Result<> bring_up_to_date(Sql& sql) {
+    if (TRY(is_current(sql)))
+        return {};
+    auto transaction = TRY(sql.begin());
+    TRY(run_set_ups(sql));
     return transaction.commit();
 }
 

@@ -81,6 +81,29 @@ TEST_F(Opening, AMigrationThatFailsHalfWayIsMadeWholeByTheNext) {
     EXPECT_EQ(home.projects.size(), 1u);
 }
 
+TEST_F(Opening, ACurrentFileOpensWhileAnotherProcessWritesAndAnOldOneWaitsForIt) {
+    must(Db::open(file));
+    auto other = must(Sql::open(file));
+    must(other.script("BEGIN IMMEDIATE; INSERT INTO tags VALUES ('h', 'mid-write')"));
+    auto started = std::chrono::steady_clock::now();
+    auto db = must(Db::open(file));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, Sql::busy_timeout);
+    EXPECT_THAT(must(db.research("h")).tags, IsEmpty());
+    must(other.script("ROLLBACK"));
+
+    // An old file is brought up to date wholly, or not at all while the other holds its write.
+    alter("DROP TABLE watch_rows; ALTER TABLE saved_searches DROP COLUMN seen_at");
+    auto has_watch_rows = [&] {
+        return must(other.one<bool>("SELECT count(*) FROM sqlite_master WHERE name = 'watch_rows'"));
+    };
+    must(other.script("BEGIN IMMEDIATE; INSERT INTO tags VALUES ('h', 'mid-write')"));
+    EXPECT_EQ(error_of(Db::open(file)), "database: database is locked");
+    must(other.script("ROLLBACK"));
+    EXPECT_FALSE(has_watch_rows());
+    must(Db::open(file));
+    EXPECT_TRUE(has_watch_rows());
+}
+
 TEST_F(Opening, OwnHomesGetTheirOwnProjectAndLooseSearchesTheLatest) {
     alter("ALTER TABLE research ADD COLUMN role TEXT; INSERT INTO research VALUES ('mine', 'listed', 1, 1, "
           "'selling')");
