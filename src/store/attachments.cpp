@@ -8,14 +8,22 @@
 namespace vesk_core {
 namespace {
 
-// Takes back a post whose files could not all be attached.
-Result<> withdraw_post(Db& db, const Paths& paths, std::string_view key, Id post, Seconds now) {
+// When the home last changed; none before its first record.
+Result<std::optional<Seconds>> changed_at(Sql& sql, std::string_view key) {
+    return sql.find<Seconds>("SELECT updated_at FROM research WHERE key = ?1", key);
+}
+
+// Takes back a post whose files could not all be attached, and with it the home's change.
+Result<> withdraw_post(Db& db, const Paths& paths, std::string_view key, Id post,
+                       std::optional<Seconds> changed, Seconds now) {
     auto record = TRY(db.research(key));
     for (const auto& file : record.files)
         if (file.note_id == post)
             ignore(db.remove_file(paths, file.id, now));
     ignore(db.delete_note(post, now));
-    return {};
+    if (changed)
+        return db.sql().run("UPDATE research SET updated_at = ?2 WHERE key = ?1", key, *changed);
+    return db.sql().run("DELETE FROM research WHERE key = ?1 AND stage IS NULL AND role IS NULL", key);
 }
 
 } // namespace
@@ -27,19 +35,23 @@ Result<Attachment> Db::attachment(Id id) {
     return *found;
 }
 
-// No transaction: it would lock the other process out for as long as the bytes take.
+// No transaction: it would lock the other process out for as long as the bytes take. What fails leaves
+// nothing behind, and the home changes only once the file is there.
 Result<Attachment> Db::add_file(const Paths& paths, Attachment file,
                                 const std::function<Result<>(const fs::path&)>& write) {
     TRY(check_thread(file.key, file.thread_id));
-    TRY(touch(file.key, file.created_at));
     // The row goes in first: its id names the folder.
     file.id = TRY(sql_.insert("INSERT INTO files (key, name, size, created_at, thread_id, note_id) "
                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                               file.key, file.name, file.size, file.created_at, file.thread_id, file.note_id));
     auto target = paths.attachment(file);
-    if (auto written = write(target); !written) {
+    auto stored = write(target).context(target.native());
+    if (stored)
+        stored = touch(file.key, file.created_at);
+    if (!stored) {
+        ignore(remove_path(target.parent_path()));
         ignore(sql_.run("DELETE FROM files WHERE id = ?1", file.id));
-        return fail("{}: {}", target.native(), written.error());
+        return Failure(stored.error());
     }
     return file;
 }
@@ -76,10 +88,11 @@ Result<Note> Db::add_post_with_files(const Paths& paths, Text key, OptionalId th
     for (const auto& file : files)
         TRY(files::check_file(file));
 
+    auto changed = TRY(changed_at(sql_, key));
     auto post = TRY(add_post_allowing_empty(key, thread, body, author, now));
     for (const auto& file : files) {
         if (auto attached = attach_file(paths, key, {post.thread_id, post.id}, file, now); !attached) {
-            TRY(withdraw_post(*this, paths, key, post.id, now));
+            TRY(withdraw_post(*this, paths, key, post.id, changed, now));
             return Failure(attached.error());
         }
     }

@@ -152,10 +152,14 @@ TEST_F(Tools, AttachOnlyRegularFilesOfTheWorkingFolder) {
         {{{"path", "huge"}}, "files up to 200.0 MB can be attached"},
         {{{"path", "plan.svg\0.png"s}}, "isn't a usable file name"},
         {{{"path", "plan.svg"}, {"name", "a\0b"s}}, "isn't a usable file name"},
+        {{{"path", "plan.svg"}, {"name", std::string(300, 'n')}}, "File name too long"},
     };
     for (const auto& [arguments, error] : cases)
         EXPECT_THAT(error_of(bound.call("attach_file", arguments)), HasSubstr(error));
-    EXPECT_THAT(must(db.research(home)).files, IsEmpty());
+    auto record = must(db.research(home));
+    EXPECT_THAT(record.files, IsEmpty());
+    EXPECT_EQ(record.updated_at, 1);
+    EXPECT_THAT(must(list_folder(paths.files_dir(home))), IsEmpty());
 }
 
 } // namespace

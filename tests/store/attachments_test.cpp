@@ -1,4 +1,5 @@
 #include "harness/test_home.hpp"
+#include "harness/unprivileged.hpp"
 #include "store/file_checks.hpp"
 #include "store/pasted.hpp"
 
@@ -45,6 +46,25 @@ TEST_F(Attachments, RefusesWhatIsNoDocument) {
     EXPECT_THAT(error_of(files::check_file(folder.write(" ", "x"))), EndsWith("has no file name"));
 }
 
+TEST_F(Attachments, WhatCannotBeStoredLeavesNothingBehind) {
+    must(db.touch("h", 1));
+    auto unreadable = folder.write("private.pdf", "secret");
+    fs::permissions(unreadable, fs::perms::none);
+    {
+        Unprivileged user(folder.path());
+        EXPECT_THAT(error_of(db.attach_file(paths, "h", {}, unreadable, 2)), EndsWith("Permission denied"));
+    }
+    EXPECT_THAT(error_of(attach(std::string(300, 'n'), "bytes")), EndsWith("File name too long"));
+    auto post = std::vector{folder.write("plan.txt", "plan"), unreadable};
+    {
+        Unprivileged user(folder.path());
+        EXPECT_THAT(error_of(db.add_post_with_files(paths, "h", {}, "Look", post, "you", 3)),
+                    EndsWith("Permission denied"));
+    }
+    EXPECT_EQ(must(db.research("h")), (Research{.key = "h", .updated_at = 1}));
+    EXPECT_THAT(must(list_folder(paths.files_dir("h"))), IsEmpty());
+}
+
 TEST_F(Attachments, APostIsStoredWithAllItsFilesOrNotAtAll) {
     std::vector files{must(files::save_pasted(paths, "a.png", "pasted")),
                       folder.write("picked.txt", "picked")};
@@ -52,7 +72,7 @@ TEST_F(Attachments, APostIsStoredWithAllItsFilesOrNotAtAll) {
 
     EXPECT_THAT(error_of(db.add_post_with_files(paths, "h", {}, "Look", files, "you", 1)),
                 StartsWith("could not copy " + files[1].native()));
-    EXPECT_EQ(must(db.research("h")), (Research{.key = "h", .updated_at = 1}));
+    EXPECT_EQ(must(db.research("h")), (Research{.key = "h"}));
 
     fs::remove(obstacle);
     auto post = must(db.add_post_with_files(paths, "h", {}, " ", files, "you", 2));
