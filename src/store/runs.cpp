@@ -47,6 +47,9 @@ Result<> Db::finish_run(Id id, const RunEnd& end, Seconds now) {
 
 // For the application's start alone: the tool server opens the same file in the middle of a run.
 Result<> Db::close_interrupted_runs() {
+    // Most starts find none, and need not wait for another process that is writing.
+    if (!TRY(sql_.one<bool>("SELECT EXISTS (SELECT 1 FROM runs WHERE finished_at IS NULL)")))
+        return {};
     return sql_.run(
         "UPDATE runs SET finished_at = started_at, outcome = 'interrupted' WHERE finished_at IS NULL");
 }

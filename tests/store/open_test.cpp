@@ -87,6 +87,7 @@ TEST_F(Opening, ACurrentFileOpensWhileAnotherProcessWritesAndAnOldOneWaitsForIt)
     must(other.script("BEGIN IMMEDIATE; INSERT INTO tags VALUES ('h', 'mid-write')"));
     auto started = std::chrono::steady_clock::now();
     auto db = must(Db::open(file));
+    must(db.close_interrupted_runs());
     EXPECT_LT(std::chrono::steady_clock::now() - started, Sql::busy_timeout);
     EXPECT_THAT(must(db.research("h")).tags, IsEmpty());
     must(other.script("ROLLBACK"));
