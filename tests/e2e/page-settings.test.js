@@ -35,6 +35,26 @@ e2e("Settings", { prepare }, async ({ app, desktop, step }) => {
   await app.click("#open-welcome");
   await settingsSettled(app);
 
+  await step("the full stop after Reload stays on the link's line at every width", async () => {
+    const apart = await app.evaluate(() => {
+      const link = document.querySelector('[data-act="reload-sources"]');
+      const note = link.closest("p");
+      const stop = document.createRange();
+      stop.setStart(link.nextSibling, 0);
+      stop.setEnd(link.nextSibling, 1);
+      const widths = [];
+      for (let width = 160; width <= 640; width += 1) {
+        note.style.width = `${width}px`;
+        const [{ top, bottom }, mark] = [link.getBoundingClientRect(), stop.getBoundingClientRect()];
+        const middle = (mark.top + mark.bottom) / 2;
+        if (stop.toString() !== "." || middle < top || middle > bottom) widths.push(width);
+      }
+      note.style.width = "";
+      return widths;
+    });
+    assert.deepEqual(apart, []);
+  });
+
   await step("a source's set-up shows its progress, its failure and its success", async () => {
     const decide = (verdict) => desktop.write(join(desktop.data, "sources/mls/verdict"), verdict);
     await app.text(".w-item:has(.w-mark.bad)", "Signed in: false");

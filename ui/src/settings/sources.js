@@ -36,7 +36,7 @@ export function sourcesSection() {
   const none = settingsRow("bad", "No providers", "Add one to the config file below.");
   const note = html`<p class="w-note muted">Vesk reads each address through a property-data provider. Redfin needs no
     setup; if you have paid MLS access, add it as a provider in <code>${state.configPath}</code>, then
-    ${settingsButton("reload-sources", "Reload", { look: "link" })}.</p>`;
+    <span class="keep-together">${settingsButton("reload-sources", "Reload", { look: "link" })}.</span></p>`;
   return html`<h3>Property data</h3>${state.sources.length > 0 ? state.sources.map(sourceRow) : none}${state.configPath && note}`;
 }
 
