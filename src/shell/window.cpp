@@ -98,6 +98,13 @@ Result<> Window::navigate(const std::string& url, const std::stop_token& stop) c
     });
 }
 
+Result<> Window::go_back(const std::stop_token& stop) const {
+    return ask_view<void>(window_, stop, [](WebKitWebView* view, const Answer<void>& answer) {
+        webkit_web_view_go_back(view);
+        answer({});
+    });
+}
+
 Result<std::string> Window::url(const std::stop_token& stop) const {
     return ask_view<std::string>(window_, stop, [](WebKitWebView* view, const Answer<std::string>& answer) {
         const char* url = webkit_web_view_get_uri(view);
@@ -158,6 +165,11 @@ void Window::present() const {
 
 void Window::destroy() const {
     tell_frame(window_, [](GtkWindow* frame) { gtk_widget_destroy(GTK_WIDGET(frame)); });
+}
+
+void Window::end_page_process() const {
+    tell_frame(window_,
+               [window = window_](GtkWindow*) { webkit_web_view_terminate_web_process(window->view()); });
 }
 
 } // namespace vesk_core::shell

@@ -69,6 +69,8 @@ public:
 
     // Returns once the load is asked for; `on_load` tells how it goes.
     Result<> navigate(const std::string& url, const std::stop_token& stop) const;
+    // The same, for the page before in the window's history; nothing when there is none.
+    Result<> go_back(const std::stop_token& stop) const;
     Result<std::string> url(const std::stop_token& stop) const;
     Result<Document> document(const std::stop_token& stop) const;
     // The value of a script in the page's main frame; null for one that JSON cannot hold. What the script
@@ -83,6 +85,9 @@ public:
     void present() const;
     // Closes it without asking `may_close`.
     void destroy() const;
+    // Ends the process that runs the page, which a script of the page's own can hold for good, and leaves
+    // the window blank; the next load starts another. The cookies stay, kept apart from pages.
+    void end_page_process() const;
 
 private:
     explicit Window(std::shared_ptr<WebWindow> window) : window_(std::move(window)) {}

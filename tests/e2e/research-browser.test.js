@@ -96,6 +96,33 @@ e2e("what the agent sees of a page, and does in it", async ({ app, t, step }) =>
   });
 });
 
+const NO_ANSWER = "the page didn't respond; it may still be loading, so take another snapshot";
+
+e2e("a page whose script never ends holds up only the action that ran it", async ({ app, t, step }) => {
+  const { url } = await startCountySite(t, {
+    "/stuck": "<title>Stuck</title><button onclick='while (true) {}'>Go</button>",
+  });
+  const { act } = await startRun(app);
+  // Getting past the human check leaves a cookie, which the site wants for every permit.
+  await act("open", { url: `${url}/permit` });
+  assert.equal((await act("click", { ref: 1 })).title, "Permit");
+
+  for (const [way, members] of [
+    ["open", { url: `${url}/permit?again` }],
+    ["back", {}],
+  ]) {
+    await step(`${way} after a click that got no answer`, async () => {
+      await act("open", { url: `${url}/stuck` });
+      assert.equal((await act("click", { ref: 1 })).message, NO_ANSWER);
+      assert.match((await act("snapshot")).message, /still busy .* open it again with browser_open/);
+      const page = await act(way, members);
+      assert.equal(page.title, "Permit", page.message);
+      assert.equal((await act("snapshot")).title, "Permit");
+    });
+  }
+  assert.equal(await app.evaluate(() => document.title), "Vesk");
+});
+
 e2e("a page in the research window gets nothing of the application", async ({ app, desktop, t }) => {
   const picture = desktop.write("plan.svg", '<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"/>');
   const targets = ["attachment://localhost/1", "app://localhost/index.html", pathToFileURL(picture).href];

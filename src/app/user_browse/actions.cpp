@@ -17,7 +17,7 @@ using browse::Reply;
 constexpr std::chrono::minutes longest_wait_for_user{10};
 constexpr std::size_t longest_ask_in_title = 80;
 
-Result<Page> open_page(const Run& run) {
+Result<Page> open_page(Run& run) {
     auto window = shell::Window::find(run.label);
     if (!window)
         return fail("the browser window was closed; open a page with browser_open to start again");
@@ -61,7 +61,9 @@ Result<Reply> act(const action::Fill& fill, const Context& context) {
 }
 
 Result<Reply> act(const action::Back&, const Context& context) {
-    return step(context, "back", SortedJson::object());
+    auto page = TRY(open_page(*context.run));
+    TRY(page.go_back());
+    return page_reply(page);
 }
 
 std::string title_asking(std::string_view ask) {

@@ -9,6 +9,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto time_to_answer = 15s;
+// A page that is free answers at once; one that a script of its own holds never does.
+constexpr auto time_to_answer_a_check = 2s;
 constexpr auto time_to_start_loading = 600ms;
 constexpr auto time_to_load = 30s;
 // For what a page's scripts fetch and draw once it has loaded.
@@ -45,6 +47,28 @@ void settle(const Page& page) {
     sleep_for(time_to_draw, page.run.ended.get_token());
 }
 
+bool responds(const Page& page) {
+    TimeLimit limit(time_to_answer_a_check, page.run.ended.get_token());
+    return page.window.evaluate("true", limit.token()).has_value();
+}
+
+// Ends a page that doesn't respond, so that the next load starts afresh in a process of its own; otherwise
+// the load would wait behind the page's script too. Whether it did.
+bool free_if_stuck(const Page& page) {
+    if (responds(page))
+        return false;
+    page.window.end_page_process();
+    page.run.stuck = false;
+    return true;
+}
+
+// Waits for the load that an action may set off.
+void follow(const Page& page, std::uint64_t started_before) {
+    auto has_started = [&] { return page.run.loads.started > started_before; };
+    wait_for(page, has_started, time_to_start_loading);
+    settle(page);
+}
+
 // Whether the address only names a place in the page that is shown.
 bool is_place_in(std::string_view url, std::string_view shown) {
     return contains(url, "#") && url.substr(0, url.find('#')) == shown.substr(0, shown.find('#'));
@@ -53,8 +77,12 @@ bool is_place_in(std::string_view url, std::string_view shown) {
 } // namespace
 
 Result<std::string> Page::eval_raw(const std::string& expression) const {
+    if (run.stuck && !responds(*this))
+        return fail("the page is still busy with a script of its own and doesn't respond; open it again with "
+                    "browser_open, or go back with browser_back");
     TimeLimit limit(time_to_answer, run.ended.get_token());
     auto value = window.evaluate(expression, limit.token());
+    run.stuck = !value && limit.expired();
     if (value && value->is_string())
         return std::string(text_of(*value));
     if (value)
@@ -72,19 +100,29 @@ Result<browse::Snapshot> Page::snapshot() const {
 }
 
 Result<> Page::step(std::string_view op, const SortedJson& arg) const {
-    auto has_started = [this, before = run.loads.started.load()] { return run.loads.started > before; };
+    auto started_before = run.loads.started.load();
     TRY(eval(*this, op, arg));
-    wait_for(*this, has_started, time_to_start_loading);
-    settle(*this);
+    follow(*this, started_before);
     return {};
 }
 
 Result<> Page::navigate(const std::string& url) const {
     auto stop = run.ended.get_token();
+    bool afresh = free_if_stuck(*this);
     auto finished_before = run.loads.finished.load();
-    bool loads_nothing = is_place_in(url, window.url(stop).value_or(""));
+    bool loads_nothing = !afresh && is_place_in(url, window.url(stop).value_or(""));
     TRY(window.navigate(url, stop).context("browser"));
     loads_nothing ? settle(*this) : wait_for_load(finished_before);
+    return {};
+}
+
+// The window's own history serves a page that can't run the page script.
+Result<> Page::go_back() const {
+    if (!free_if_stuck(*this))
+        return step("back", SortedJson::object());
+    auto started_before = run.loads.started.load();
+    TRY(window.go_back(run.ended.get_token()).context("browser"));
+    follow(*this, started_before);
     return {};
 }
 

@@ -9,7 +9,7 @@ namespace vesk_app_lib::user_browse {
 // Every wait ends when the run does.
 struct Page {
     shell::Window window;
-    const Run& run;
+    Run& run;
 
     // The string that an expression gives in the page.
     Result<std::string> eval_raw(const std::string& expression) const;
@@ -19,6 +19,8 @@ struct Page {
     Result<> step(std::string_view op, const SortedJson& arg) const;
     // Goes to the address and waits for its page. A slow page is no error.
     Result<> navigate(const std::string& url) const;
+    // Goes back a page, also from one that doesn't respond.
+    Result<> go_back() const;
     // Waits for a load to finish beyond the number that had before.
     void wait_for_load(std::uint64_t finished_before) const;
 };

@@ -34,6 +34,7 @@ shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string ur
 Result<shell::Window> open_window(const std::shared_ptr<Run>& run, std::string url) {
     auto window = TRY(shell::Window::open(options_for(run, std::move(url)), run->ended.get_token())
                           .context("could not open the browser window"));
+    run->stuck = false;
     announce_window(*run);
     // A run that ended meanwhile found no window to close.
     if (run->ended.stop_requested())

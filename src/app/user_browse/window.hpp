@@ -25,6 +25,8 @@ struct Run {
     std::optional<Id> project;
     std::string label; // of its window, whether or not one is open
     Loads loads;
+    // Its page left a script of ours unanswered, and hasn't answered one since.
+    std::atomic<bool> stuck = false;
     Ask ask;
     std::stop_source ended;
 };
