@@ -40,15 +40,21 @@ fs::path folder_above(const fs::path& folder) {
     return (folder.has_filename() ? folder : folder.parent_path()).parent_path();
 }
 
-bool is_missing(const fs::path& folder) {
+// A folder that is not there yet is made by the next run, but not a whole path.
+bool cannot_be_made(const fs::path& folder) {
     return !is_folder(folder) && !is_folder(folder_above(folder));
+}
+
+// Also when a file has taken the folder's place.
+bool is_missing(const fs::path& folder) {
+    return cannot_be_made(folder) || (!is_folder(folder) && path_exists(folder));
 }
 
 // Only the last level: made in place of a disk that is not mounted, it would protect nothing.
 Result<> ensure_folder(const fs::path& folder) {
     if (is_folder(folder))
         return {};
-    if (is_missing(folder))
+    if (cannot_be_made(folder))
         return fail("{} isn't there. If it's a cloud folder, check that the app that syncs it is running and "
                     "signed in.",
                     folder.native());

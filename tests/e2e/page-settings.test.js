@@ -87,22 +87,36 @@ e2e("Settings", { prepare }, async ({ app, desktop, step }) => {
     prepare(desktop);
   });
 
-  await step("choosing a folder makes the first backup, and a failure shows in the app bar", async () => {
-    const folder = join(desktop.home, "Dropbox/Vesk Backups");
-    await act(app, "use-folder", "Use Dropbox");
-    await shows(app, "#backup-state", /^Backing up to Dropbox, in Vesk Backups\. Last backup .* 1 kept\.$/);
-    await shows(app, "#backup-status", /^Backed up 1 tracked homes/);
-    assert.equal(readdirSync(folder).length, 1);
+  await step(
+    "choosing a folder makes the first backup, a file in its place is no folder, and a failure shows in the app bar",
+    async () => {
+      const folder = join(desktop.home, "Dropbox/Vesk Backups");
+      await act(app, "use-folder", "Use Dropbox");
+      await shows(app, "#backup-state", /^Backing up to Dropbox, in Vesk Backups\. Last backup .* 1 kept\.$/);
+      await shows(app, "#backup-status", /^Backed up 1 tracked homes/);
+      assert.equal(readdirSync(folder).length, 1);
 
-    rmSync(dirname(folder), { recursive: true });
-    await act(app, "back-up");
-    await shows(app, "#backup-status.error", /^Backup failed: /);
-    await app.click("#welcome-close");
-    await app.click("#backup-failed");
-    await settingsSettled(app);
-    await act(app, "backups-off");
-    await shows(app, "#backup-failed, #backup-actions .btn", "Choose folder…");
-  });
+      rmSync(folder, { recursive: true });
+      desktop.write(folder, "");
+      await app.click("#welcome-close");
+      await app.click("#open-welcome");
+      await settingsSettled(app);
+      await shows(
+        app,
+        "#backup-state",
+        /^Backing up to Dropbox, in Vesk Backups\. That folder isn't there: /,
+      );
+
+      rmSync(dirname(folder), { recursive: true });
+      await act(app, "back-up");
+      await shows(app, "#backup-status.error", /^Backup failed: /);
+      await app.click("#welcome-close");
+      await app.click("#backup-failed");
+      await settingsSettled(app);
+      await act(app, "backups-off");
+      await shows(app, "#backup-failed, #backup-actions .btn", "Choose folder…");
+    },
+  );
 
   await step("an export is imported on another computer", async () => {
     const bundle = join(desktop.home, "moving.vesk");

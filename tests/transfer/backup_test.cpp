@@ -106,7 +106,9 @@ TEST_F(Backups, NeedTheFolderAboveTheirs) {
     EXPECT_FALSE(must(status(paths, today)).missing);
     EXPECT_TRUE(back_up());
 
-    settings.folder = folder.write("file", "");
+    // A file in the folder's place: not there, and a run says that it cannot make the folder.
+    settings = *must(set_folder(paths, folder.write("file", "")));
+    EXPECT_TRUE(must(status(paths, today)).missing);
     EXPECT_THAT(error_of(back_up()), StartsWith("could not make " + settings.folder.native()));
 }
 
