@@ -72,6 +72,8 @@ Result<Summary> import_all(Guarded<Db>& db, const Paths& paths, const fs::path& 
 
     auto backups = paths.backups_dir();
     TRY(create_folder(backups).context(backups.native()));
+    // An import that was killed may have left a copy half made, as large as all the data.
+    PartialFile::clear_left(backups, "before-import-");
     auto before = backups / fmt::format("before-import-{}.vesk", now);
     summary.backup = TRY(export_all(db, paths, before, Configuration::included, now, stop)).path;
 

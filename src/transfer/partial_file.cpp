@@ -33,6 +33,16 @@ bool PartialFile::would_delete(const fs::path& path, const fs::path& file) {
     });
 }
 
+void PartialFile::clear_left(const fs::path& folder, std::string_view prefix) {
+    for (const auto& path : list_folder(folder).value_or(std::vector<fs::path>())) {
+        auto name = path.filename().native();
+        if (name.starts_with(prefix) && std::ranges::any_of(suffixes, [&](const char* suffix) {
+                return name.ends_with(fmt::format(".partial{}", suffix));
+            }))
+            unlink(path.c_str());
+    }
+}
+
 Result<Descriptor> PartialFile::create(Readers readers) const {
     return open_file(path_, O_WRONLY | O_CREAT | O_EXCL, readers);
 }

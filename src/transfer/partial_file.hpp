@@ -20,6 +20,9 @@ public:
     static PartialFile beside(const fs::path& target);
     // Whether owning the name would delete that file.
     static bool would_delete(const fs::path& path, const fs::path& file);
+    // Deletes those that were left in the folder for targets whose names begin so: a name that holds the time
+    // is never used again.
+    static void clear_left(const fs::path& folder, std::string_view prefix);
 
     const fs::path& path() const { return path_; }
 

@@ -14,13 +14,14 @@ struct Job {
     std::string name;
     fs::path path;
     fs::path mount = "/none";
+    Seconds now = today;
 
     Finished run(Variables variables = {}) const {
         variables.insert({{"LD_PRELOAD", FAILING_DISK},
                           {"FAILING_DISK_MOUNT", mount},
                           {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}});
         return must(run_command(
-            {TRANSFER_WORKER, {paths.config, paths.data, std::to_string(today), name, path}, variables}, {}));
+            {TRANSFER_WORKER, {paths.config, paths.data, std::to_string(now), name, path}, variables}, {}));
     }
 
     // The calls that change the disk when nothing goes wrong.
@@ -160,6 +161,29 @@ TEST_P(DiskFault, AnImportMergesAllOrNothing) {
                                        {"rename", attachment},
                                        {"sync", attachment.parent_path()},
                                        {"write", target.paths.data / "vesk.sqlite3-wal"}}));
+}
+
+// Its copy of the data is named by the time, so no later import would make one under the same name.
+TEST(KilledImport, LeavesAHalfMadeCopyThatTheNextOneClearsAway) {
+    Computer source, counted, target;
+    source.fill("Oak", 100);
+    Job job{counted.paths, "import", source.export_all()};
+    auto calls = job.calls();
+    auto copying = std::ranges::find(
+        calls, fmt::format("write {}/before-import-{}.partial", counted.paths.backups_dir().native(), today));
+    ASSERT_NE(copying, calls.end());
+
+    job.paths = target.paths;
+    auto killed = job.run({{"FAILING_DISK_KILL", std::to_string(copying - calls.begin() + 10)}});
+    EXPECT_EQ(killed.status.signal, SIGKILL);
+    EXPECT_THAT(files_below(target.paths.backups_dir()),
+                ElementsAre("before-import-1767268800.partial", "before-import-1767268800.partial-journal"));
+
+    target.folder.write(target.paths.backups_dir() / "before-import-1767000000.vesk", "finished");
+    job.now = today + 60;
+    job.calls();
+    EXPECT_THAT(files_below(target.paths.backups_dir()),
+                ElementsAre("before-import-1767000000.vesk", "before-import-1767268860.vesk"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, DiskFault, testing::Values("KILL", "FULL"),
