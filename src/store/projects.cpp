@@ -35,6 +35,12 @@ Failure no_project(Id id) {
     return fail("no project {}", id);
 }
 
+// SQLite would hand out a deleted project's id again, and with it that project's topics and questions.
+constexpr std::string_view next_project_id = R"(
+    1 + max((SELECT ifnull(max(id), 0) FROM main.projects),
+            (SELECT ifnull(max(project_id), 0) FROM main.threads),
+            (SELECT ifnull(max(project_id), 0) FROM main.questions)))";
+
 } // namespace
 
 Result<> projects::init(Sql& sql) {
@@ -68,13 +74,14 @@ Result<> projects::init(Sql& sql) {
 }
 
 Result<Id> projects::insert(Sql& sql, std::string_view name, Side side, Seconds now) {
-    // SQLite would hand out a deleted project's id again, and with it that project's topics and questions.
-    return sql.insert(R"(
-        INSERT INTO projects (id, name, side, created_at, updated_at)
-        SELECT 1 + max((SELECT ifnull(max(id), 0) FROM projects),
-                       (SELECT ifnull(max(project_id), 0) FROM threads),
-                       (SELECT ifnull(max(project_id), 0) FROM questions)), ?1, ?2, ?3, ?3)",
+    return sql.insert(fmt::format("INSERT INTO projects (id, name, side, created_at, updated_at) "
+                                  "SELECT {}, ?1, ?2, ?3, ?3",
+                                  next_project_id),
                       name, side, now);
+}
+
+Result<Id> projects::next_id(Sql& sql) {
+    return sql.one<Id>(fmt::format("SELECT {}", next_project_id));
 }
 
 std::string_view projects::default_name(Side side) {

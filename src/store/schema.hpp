@@ -44,6 +44,8 @@ Result<> migrate(Sql& sql, Seconds now);
 Result<> adopt_loose_searches(Sql& sql, Seconds now);
 // Adds the row, under an id that nothing left over from a deleted project still carries.
 Result<Id> insert(Sql& sql, std::string_view name, Side side, Seconds now);
+// The id that `insert` would give now.
+Result<Id> next_id(Sql& sql);
 // The project that is made when one is needed and the user has named none.
 std::string_view default_name(Side side);
 } // namespace projects

@@ -7,7 +7,8 @@
 
 namespace vesk_core::transfer {
 
-// One transaction. It changes `theirs` too, which must be a copy.
+// One transaction, which writes only `main`; `theirs`, which must be a copy, is renumbered before it. On
+// failure the files are as they were too.
 Result<Added> merge(Sql& sql, const Paths& paths, const std::stop_token& stop);
 
 } // namespace vesk_core::transfer

@@ -21,8 +21,9 @@ std::string notes_folder(Id project) {
 
 class FileMerge {
 public:
-    FileMerge(Sql& sql, const Paths& paths, const ProjectPairs& projects, const std::stop_token& stop)
-        : sql_(sql), paths_(paths), stop_(stop), unpacker_(sql, paths, stop) {
+    FileMerge(Sql& sql, const Paths& paths, const ProjectPairs& projects, Unpacker& unpacker,
+              const std::stop_token& stop)
+        : sql_(sql), paths_(paths), stop_(stop), unpacker_(unpacker) {
         for (auto [theirs, ours] : projects) {
             our_folders_[notes_folder(theirs)] = notes_folder(ours);
             their_folders_[projects::notes_key(ours)] = notes_folder(theirs);
@@ -32,7 +33,6 @@ public:
     Result<std::uint64_t> run() {
         auto added = TRY(merge_attachments());
         TRY(restore_missing_files());
-        TRY(unpacker_.put_in_place());
         return added;
     }
 
@@ -137,7 +137,7 @@ private:
     Sql& sql_;
     const Paths& paths_;
     const std::stop_token& stop_;
-    Unpacker unpacker_;
+    Unpacker& unpacker_;
     // The folders of the projects' own notes, which are named by the projects' ids.
     std::map<std::string, std::string, std::less<>> our_folders_; // by their folder
     std::map<std::string, std::string> their_folders_;            // by our key
@@ -147,8 +147,8 @@ private:
 } // namespace
 
 Result<std::uint64_t> merge_files(Sql& sql, const Paths& paths, const ProjectPairs& projects,
-                                  const std::stop_token& stop) {
-    return FileMerge(sql, paths, projects, stop).run();
+                                  Unpacker& unpacker, const std::stop_token& stop) {
+    return FileMerge(sql, paths, projects, unpacker, stop).run();
 }
 
 } // namespace vesk_core::transfer

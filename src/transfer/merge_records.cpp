@@ -1,6 +1,5 @@
 #include "transfer/merge_records.hpp"
 
-#include "model/project.hpp"
 #include "store/schema.hpp"
 
 namespace vesk_core::transfer {
@@ -9,9 +8,17 @@ namespace {
 constexpr auto tables_with_key = word_list("research", "notes", "tags", "links", "files", "threads",
                                            "questions", "findings", "runs", "project_homes");
 
-constexpr std::string_view project_pairs =
-    "SELECT t.id AS their_id, m.id AS our_id "
-    "FROM theirs.projects t JOIN main.projects m ON m.name = t.name COLLATE NOCASE";
+// Where the renumbering and then the merge find the plan: a table that the renumbering adds to the copy.
+constexpr std::string_view planned_pairs = "SELECT their_id, our_id FROM theirs.project_pairs";
+
+Result<> write_plan(Sql& sql, const ProjectPairs& pairs) {
+    TRY(sql.script(R"(
+        DROP TABLE IF EXISTS theirs.project_pairs;
+        CREATE TABLE theirs.project_pairs (their_id INTEGER PRIMARY KEY, our_id INTEGER NOT NULL);)"));
+    for (auto [theirs, ours] : pairs)
+        TRY(sql.run("INSERT INTO theirs.project_pairs VALUES (?1, ?2)", theirs, ours));
+    return {};
+}
 
 // A deleted project leaves topics and questions behind. Their ids become negative, and so never one of ours.
 Result<> renumber_project_ids(Sql& sql) {
@@ -21,12 +28,12 @@ Result<> renumber_project_ids(Sql& sql) {
         TRY(sql.script(fmt::format(R"(
             UPDATE theirs.{} SET project_id =
                 ifnull((SELECT our_id FROM ({}) WHERE their_id = project_id), -abs(project_id)))",
-                                   table, project_pairs)));
+                                   table, planned_pairs)));
     // Negative first, so that their numbers and ours never meet in the primary key.
     return sql.script(fmt::format(R"(
         UPDATE theirs.project_homes SET project_id = -project_id WHERE project_id > 0;
         UPDATE theirs.project_homes SET project_id = our_id FROM ({}) WHERE their_id = -project_id;)",
-                                  project_pairs));
+                                  planned_pairs));
 }
 
 // The keys of the projects' own notes, likewise by way of negative numbers.
@@ -35,7 +42,7 @@ Result<> renumber_notes_keys(Sql& sql) {
         TRY(sql.script(fmt::format(R"(
             UPDATE theirs.{0} SET key = 'project:-' || substr(key, 9) WHERE key LIKE 'project:%';
             UPDATE theirs.{0} SET key = 'project:' || our_id FROM ({1}) WHERE key = 'project:-' || their_id;)",
-                                   table, project_pairs)));
+                                   table, planned_pairs)));
     return {};
 }
 
@@ -112,18 +119,36 @@ Result<std::uint64_t> count_new_homes(Sql& sql) {
         "WHERE key NOT IN (SELECT key FROM main.research) AND key NOT LIKE 'project:%'");
 }
 
-Result<ProjectPairs> merge_projects(Sql& sql) {
-    auto missing = TRY(sql.all<Project>(R"(
-        SELECT * FROM theirs.projects t
-        WHERE NOT EXISTS (SELECT 1 FROM main.projects m WHERE m.name = t.name COLLATE NOCASE) ORDER BY id)"));
-    for (const auto& project : missing)
-        TRY(projects::insert(sql, project.name, project.side, project.created_at));
-    TRY(sql.script(R"(
-        UPDATE main.projects AS m SET side = t.side, updated_at = t.updated_at
-        FROM theirs.projects t WHERE m.name = t.name COLLATE NOCASE AND t.updated_at > m.updated_at)"));
+Result<ProjectPairs> plan_projects(Sql& sql) {
+    auto next = TRY(projects::next_id(sql));
+    ProjectPairs pairs;
+    for (auto [theirs, ours] : TRY(sql.all<std::pair<Id, std::optional<Id>>>(R"(
+             SELECT t.id, m.id FROM theirs.projects t LEFT JOIN main.projects m ON m.name = t.name COLLATE NOCASE
+             ORDER BY t.id)")))
+        pairs.emplace_back(theirs, ours ? *ours : next++);
+    return pairs;
+}
+
+Result<> renumber_projects(Sql& sql, const ProjectPairs& pairs) {
+    auto transaction = TRY(sql.begin());
+    TRY(write_plan(sql, pairs));
     TRY(renumber_project_ids(sql));
     TRY(renumber_notes_keys(sql));
-    return sql.all<std::pair<Id, Id>>(project_pairs);
+    return transaction.commit();
+}
+
+Result<> merge_projects(Sql& sql, const ProjectPairs& pairs) {
+    if (TRY(plan_projects(sql)) != pairs)
+        return fail("projects were added or renamed during the import; import the file again");
+    TRY(sql.script(fmt::format(R"(
+        INSERT INTO main.projects (id, name, side, created_at, updated_at)
+        SELECT p.our_id, t.name, t.side, t.created_at, t.updated_at
+        FROM theirs.projects t JOIN ({}) p ON p.their_id = t.id
+        WHERE NOT EXISTS (SELECT 1 FROM main.projects m WHERE m.name = t.name COLLATE NOCASE) ORDER BY t.id)",
+                               planned_pairs)));
+    return sql.script(R"(
+        UPDATE main.projects AS m SET side = t.side, updated_at = t.updated_at
+        FROM theirs.projects t WHERE m.name = t.name COLLATE NOCASE AND t.updated_at > m.updated_at)");
 }
 
 Result<> merge_homes(Sql& sql) {

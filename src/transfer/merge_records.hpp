@@ -6,9 +6,14 @@
 
 namespace vesk_core::transfer {
 
+// Before the merge: the ids that their projects have here, or will have once added.
+Result<ProjectPairs> plan_projects(Sql& sql);
+// Makes the bundle's rows refer to the projects by our ids, in a transaction that writes only `theirs`.
+Result<> renumber_projects(Sql& sql, const ProjectPairs& pairs);
+
 Result<std::uint64_t> count_new_homes(Sql& sql);
-// Also makes the bundle's rows refer to the projects by our ids.
-Result<ProjectPairs> merge_projects(Sql& sql);
+// Adds their projects as planned. Fails when ours have changed since.
+Result<> merge_projects(Sql& sql, const ProjectPairs& pairs);
 // What sources reported, and the homes' stages, tags, memberships and topics.
 Result<> merge_homes(Sql& sql);
 Result<std::uint64_t> merge_notes(Sql& sql);

@@ -31,12 +31,14 @@ Result<> sync_all(const std::vector<fs::path>& paths, const std::stop_token& sto
     return {};
 }
 
-// Notes every folder that gains an entry.
-Result<> create_folder_for(const fs::path& target, std::set<fs::path>& changed) {
+// Notes every folder that gains an entry, and every folder that is made.
+Result<> create_folder_for(const fs::path& target, std::set<fs::path>& changed, std::vector<fs::path>& made) {
     auto folder = folder_of(target);
     changed.insert(folder);
-    for (auto above = folder; !path_exists(above) && above != folder_of(above); above = folder_of(above))
+    for (auto above = folder; !path_exists(above) && above != folder_of(above); above = folder_of(above)) {
         changed.insert(folder_of(above));
+        made.push_back(above);
+    }
     return create_folder(folder).context(folder.native());
 }
 
@@ -48,6 +50,14 @@ Unpacker::Unpacker(Sql& sql, const Paths& paths, std::stop_token stop)
 }
 
 Unpacker::~Unpacker() {
+    for (const auto& target : placed_)
+        ignore(remove_path(target));
+    // Those inside first. One that has gained other entries meanwhile stays.
+    std::ranges::sort(made_, std::greater());
+    for (const auto& folder : made_) {
+        std::error_code not_empty;
+        fs::remove(folder, not_empty);
+    }
     ignore(remove_path(folder_));
 }
 
@@ -68,12 +78,18 @@ Result<> Unpacker::put_in_place() {
 
     std::set<fs::path> changed;
     for (const auto& [file, target, readers] : unpacked_) {
-        TRY(create_folder_for(target, changed));
+        TRY(create_folder_for(target, changed, made_));
         // The target may lie on another file system.
         if (!rename_path(file, target))
             TRY(copy_to_file(file, target, readers).context(target.native()));
+        placed_.push_back(target);
     }
     return sync_all({changed.begin(), changed.end()}, stop_);
+}
+
+void Unpacker::keep() {
+    placed_.clear();
+    made_.clear();
 }
 
 } // namespace vesk_core::transfer

@@ -42,22 +42,34 @@ bool in_order(const Lines& calls, const std::vector<std::pair<std::string, fs::p
     });
 }
 
+// The first and the last of each run of writes to one file once the files are in place: the commit of the
+// databases, and what follows it. `call` counts from 1.
+bool bounds_a_commit(const Lines& calls, std::size_t call) {
+    auto last_rename = std::ranges::find_if(
+        calls.rbegin(), calls.rend(), [](const std::string& line) { return line.starts_with("rename"); });
+    auto at = call - 1;
+    if (at <= static_cast<std::size_t>(calls.rend() - last_rename - 1) || !calls[at].starts_with("write"))
+        return false;
+    return calls[at - 1] != calls[at] || at + 1 == calls.size() || calls[at + 1] != calls[at];
+}
+
 class DiskFault : public testing::TestWithParam<std::string> {
 protected:
     DiskFault() { source.fill("Oak", 100); }
 
     bool kills() const { return GetParam() == "KILL"; }
 
-    // Makes the job go wrong at calls all along its way; also, each rename fails, or is the last thing done.
-    // `check` is told whether the job claimed success.
+    // Makes the job go wrong at calls all along its way, and at those that `also` picks; also, each rename
+    // fails, or is the last thing done. `check` is told whether the job claimed success.
     void at_many_points(const Job& job, const std::function<void()>& reset,
-                        const std::function<void(bool)>& check) {
+                        const std::function<void(bool)>& check,
+                        const std::function<bool(const Lines&, std::size_t)>& also = nullptr) {
         reset();
         auto calls = job.calls();
         ASSERT_GT(calls.size(), 40);
         for (std::size_t call = 1; call <= calls.size() && !HasFailure(); ++call) {
             bool near_rename = call > 1 && calls[call - (kills() ? 2 : 1)].starts_with("rename");
-            if (call % (calls.size() / 10) != 0 && !near_rename)
+            if (call % (calls.size() / 10) != 0 && !near_rename && !(also && also(calls, call)))
                 continue;
             SCOPED_TRACE(fmt::format("call {}: {}", call, calls[call - 1]));
             reset();
@@ -130,7 +142,7 @@ TEST_P(DiskFault, AnImportMergesAllOrNothing) {
         computer->fill("Elm", 200);
     Job job{target.paths, "import", source.export_all(), target.paths.config};
     merged.import_from(job.path);
-    auto before = untouched.records(), content = merged.content();
+    auto before = untouched.records(), unchanged = untouched.content(), content = merged.content();
 
     // The worker has the database to itself, so that opening it again here is the recovery after a crash.
     auto open_database = [&](const fs::path& file) { *target.db.lock() = must(Db::open(file)); };
@@ -139,21 +151,27 @@ TEST_P(DiskFault, AnImportMergesAllOrNothing) {
         fs::remove_all(target.folder.path());
         fs::copy(untouched.folder.path(), target.folder.path(), fs::copy_options::recursive);
     };
-    at_many_points(job, reset, [&](bool succeeded) {
-        open_database(target.paths.database());
-        EXPECT_THAT(target.query("PRAGMA integrity_check"), ElementsAre("ok"));
-        auto found = target.content();
-        std::erase_if(found, [](const std::string& line) { return contains(line, ".part: "); });
-        if (succeeded || target.records() != before) {
-            EXPECT_EQ(found, content);
-        }
-        // Files may have arrived ahead of their project, but only whole.
-        for (const auto& line : found)
-            EXPECT_TRUE(is_one_of(replace_all(line, "project_2/", "Oak/"), content)) << line;
-        if (auto copy = target.paths.backups_dir() / "before-import-1767268800.vesk"; path_exists(copy))
-            expect_whole(copy);
-        open_database(":memory:");
-    });
+    at_many_points(
+        job, reset,
+        [&](bool succeeded) {
+            open_database(target.paths.database());
+            EXPECT_THAT(target.query("PRAGMA integrity_check"), ElementsAre("ok"));
+            auto found = target.content();
+            std::erase_if(found, [](const std::string& line) { return contains(line, ".part: "); });
+            // Told that it failed, the user finds everything as it was, files too.
+            if (!succeeded && !kills()) {
+                EXPECT_EQ(found, unchanged);
+            } else if (succeeded || target.records() != before) {
+                EXPECT_EQ(found, content);
+            }
+            // A killed one's files may have arrived ahead of their project, but only whole.
+            for (const auto& line : found)
+                EXPECT_TRUE(is_one_of(replace_all(line, "project_2/", "Oak/"), content)) << line;
+            if (auto copy = target.paths.backups_dir() / "before-import-1767268800.vesk"; path_exists(copy))
+                expect_whole(copy);
+            open_database(":memory:");
+        },
+        bounds_a_commit);
 
     reset();
     auto attachment = target.paths.files_dir("project:2") / "4/plan.pdf";
