@@ -64,7 +64,7 @@ std::string tail_of(Descriptor& log) {
 }
 
 Result<Command> command_for(const fs::path& program, const Job& job, const fs::path& script) {
-    Command command{.program = program, .args = {"-b"}, .folder = job.folder};
+    Command command{.program = program, .args = {"-b"}, .folder = job.folder, .reach = Reach::all};
     if (job.scene) {
         auto scene = TRY(name_in(job.folder, *job.scene, ".blend"));
         if (!is_file(scene))

@@ -1,6 +1,7 @@
 #include "support/process.hpp"
 
 #include "support/glib.hpp"
+#include "support/keeper.hpp"
 #include "support/text.hpp"
 
 #include <sys/prctl.h>
@@ -16,12 +17,22 @@ namespace {
 
 constexpr std::size_t errors_kept = 64 * 1024;
 
+struct Origin {
+    pid_t parent;
+    Reach reach;
+};
+
 // Runs in the child, between fork and exec.
-void detach(void* parent) {
+void detach(void* data) {
+    const auto& origin = *static_cast<const Origin*>(data);
     setsid();
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != *static_cast<pid_t*>(parent))
-        _exit(1);
+    if (origin.reach == Reach::all) {
+        start_keeper(origin.parent);
+    } else {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != origin.parent)
+            _exit(1);
+    }
     std::signal(SIGPIPE, SIG_DFL);
 }
 
@@ -134,20 +145,21 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
 
     constexpr auto flags =
         GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH_FROM_ENVP | G_SPAWN_CLOEXEC_PIPES);
-    pid_t parent = getpid();
+    Origin origin{getpid(), command.reach};
     GPid pid = 0;
     int input = -1, output = -1, errors = -1;
     GlibError error;
     int log_fd = log ? log->get() : -1;
     auto pipe_to = [&](int& end) { return log ? nullptr : &end; };
     if (!g_spawn_async_with_pipes_and_fds(command.folder.empty() ? nullptr : command.folder.c_str(),
-                                          argv.data(), variables.get(), flags, detach, &parent, -1, log_fd,
+                                          argv.data(), variables.get(), flags, detach, &origin, -1, log_fd,
                                           log_fd, nullptr, nullptr, 0, &pid, pipe_to(input), pipe_to(output),
                                           pipe_to(errors), error.out()))
         return spawn_failure(error);
 
     Child child;
     child.pid_ = pid;
+    child.reach_ = command.reach;
     child.input = Descriptor(input);
     child.output = Descriptor(output);
     child.errors = Descriptor(errors);
@@ -161,7 +173,7 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
 
 Child::Child(Child&& other) noexcept
     : input(std::move(other.input)), output(std::move(other.output)), errors(std::move(other.errors)),
-      pid_(std::exchange(other.pid_, 0)), exited_(std::move(other.exited_)),
+      pid_(std::exchange(other.pid_, 0)), reach_(other.reach_), exited_(std::move(other.exited_)),
       group_spared_(other.group_spared_) {}
 
 Child::~Child() {
@@ -185,7 +197,9 @@ Result<ExitStatus> Child::wait(const std::stop_token& stop) {
 }
 
 void Child::kill() const {
-    if (pid_ != 0)
+    if (pid_ != 0 && reach_ == Reach::all)
+        ::kill(pid_, SIGTERM);
+    else if (pid_ != 0)
         killpg(pid_, SIGKILL);
 }
 
@@ -214,6 +228,15 @@ Result<Finished> run_command(const Command& command, const std::stop_token& stop
     finished.status = TRY(child.wait());
     finished.errors = errors.finish();
     return finished;
+}
+
+Result<> end_with_parent() {
+    pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // Had it ended before the call, we would already be someone else's.
+    if (getppid() != parent)
+        return fail("the program that started this one has ended");
+    return {};
 }
 
 } // namespace vesk_core

@@ -1,5 +1,6 @@
 // Child processes. Each leads a session and process group of its own, so it has no controlling terminal, and
-// the whole group dies with its owner. It inherits no descriptors.
+// the whole group dies with its owner; a kept child takes everything it started with it. It inherits no
+// descriptors.
 #pragma once
 
 #include "support/descriptor.hpp"
@@ -11,11 +12,18 @@
 
 namespace vesk_core {
 
+// What ends with a child.
+enum class Reach {
+    group, // its process group: what left the group stays
+    all,   // through a keeper (support/keeper.hpp), every process it started, at any depth
+};
+
 struct Command {
     std::string program; // without a slash, looked up in the child's PATH
     std::vector<std::string> args;
     std::map<std::string, std::string> env; // laid over our own environment
     std::filesystem::path folder;           // empty: our own working folder
+    Reach reach = Reach::group;
 };
 
 struct ExitStatus {
@@ -27,7 +35,7 @@ struct ExitStatus {
     std::string text() const;
 };
 
-// A running child, for an exchange that `run_command` cannot hold. The system kills it when the thread that
+// A running child, for an exchange that `run_command` cannot hold. The system ends it when the thread that
 // started it ends, so that not even a crash of ours leaves it behind.
 class Child {
 public:
@@ -37,13 +45,14 @@ public:
     Child(Child&& other) noexcept;
     ~Child();
 
-    // Waits for the child itself, not for what it started.
+    // Waits for the child itself, not for what it started; a kept child ends when all of that has.
     Result<ExitStatus> wait(const std::stop_token& stop = {});
-    // Kills the whole group; safe from any thread.
+    // Kills the whole group, or has the keeper end everything; safe from any thread.
     void kill() const;
     // For a child that has ended: what it left running is the user's, and stays.
     void spare_group() { group_spared_ = true; }
 
+    // Of a kept child, the keeper's.
     int pid() const { return pid_; }
     // Becomes readable when the child has ended.
     int exit_descriptor() const { return exited_.get(); }
@@ -57,6 +66,7 @@ private:
     Child() = default;
 
     int pid_ = 0;
+    Reach reach_ = Reach::group;
     Descriptor exited_;
     bool group_spared_ = false;
 };
@@ -79,5 +89,8 @@ struct Finished {
 // background is killed, not waited for.
 Result<Finished> run_command(const Command& command, const std::stop_token& stop,
                              const RunOptions& options = {});
+
+// Has this process sent SIGTERM when the one that started it ends; fails when that has ended already.
+Result<> end_with_parent();
 
 } // namespace vesk_core

@@ -190,11 +190,41 @@ TEST_F(AgentRun, CarriesTenMegabytesEachWay) {
 }
 
 constexpr std::string_view stubborn = R"(ignoresCancel: true, turn: async (agent) => {
-    const helper = (await import("node:child_process")).spawn("sleep", ["1000"], { stdio: "inherit" });
-    agent.fs.appendFileSync("script.mjs.pids", `${helper.pid}\n`);
+    await agent.detach("sleep", "1000");
     agent.say("Stop me.");
     await agent.hang();
 })";
+
+// Each leaves a helper running in a session of its own, and ends its turn when let.
+constexpr std::string_view leaving_a_helper = R"(turn: async (agent) => {
+    await agent.detach("sleep", "1000");
+    agent.tool("Search");
+    await agent.gate("end");
+    agent.say("Done.");
+})";
+
+TEST_F(AgentRun, EndsWhatItsAgentStartedWithIt) {
+    StandIn agent(leaving_a_helper);
+    agent.open("end");
+    EXPECT_EQ(must(run(agent)).report, "Done.");
+    EXPECT_THAT(agent.running(), IsEmpty());
+}
+
+TEST_F(AgentRun, EndsOnlyWhatItsOwnAgentStarted) {
+    StandIn ending(leaving_a_helper), going(leaving_a_helper);
+    auto ours = must(Child::start({.program = "sleep", .args = {"1000"}}));
+    std::jthread other([&] { EXPECT_EQ(must(Watched().run(going)).report, "Done."); });
+    ASSERT_TRUE(eventually([&] { return going.running().size() == 2; }));
+
+    ending.open("end");
+    must(run(ending));
+    EXPECT_THAT(ending.running(), IsEmpty());
+    EXPECT_EQ(going.running().size(), 2);
+    EXPECT_TRUE(is_running(ours.pid()));
+    going.open("end");
+    other.join();
+    EXPECT_THAT(going.running(), IsEmpty());
+}
 
 TEST_F(AgentRun, KillsAnAgentThatIgnoresAStopAndKeepsWhatItWrote) {
     StandIn agent(stubborn);

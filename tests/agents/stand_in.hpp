@@ -30,13 +30,24 @@ struct StandIn {
         return found;
     }
 
-    // Whether every process that it listed has ended.
+    // Those of the processes it listed that are still running.
+    std::vector<std::int64_t> running() const {
+        std::vector<std::int64_t> pids;
+        auto listed = read_file(folder / "script.mjs.pids").value_or("");
+        for (auto line : split_lines(listed))
+            if (auto pid = *parse_integer(line); is_running(pid))
+                pids.push_back(pid);
+        return pids;
+    }
+
+    // Whether every process that it listed has ended, or soon does.
     bool is_gone() const {
-        auto pids = must(read_file(folder / "script.mjs.pids"));
-        return eventually([&] {
-            return std::ranges::none_of(split_lines(pids),
-                                        [](auto pid) { return is_running(*parse_integer(pid)); });
-        });
+        return eventually([&] { return running().empty(); });
+    }
+
+    // Lets it past `agent.gate(name)`.
+    void open(std::string_view gate) const {
+        must(write_file(folder / fmt::format("script.mjs.gate-{}", gate), ""));
     }
 
     TempDir folder;

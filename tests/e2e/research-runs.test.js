@@ -250,21 +250,29 @@ e2e("runs that are going", { ...NO_SOURCES, prepare }, async ({ app, step }) => 
   });
 
   for (const [ending, end] of [
-    ["quitting", () => app.quit()],
+    ["closing the window", () => app.quit()],
+    ["SIGTERM", () => process.kill(app.pid, "SIGTERM") && app.ended()],
     ["being killed", () => process.kill(app.pid, "SIGKILL") && app.ended()],
   ]) {
-    await step(`${ending} leaves nothing running, and the run interrupted`, async () => {
-      agent.script({ turn: (agent) => agent.call("blender", { script: "pass" }) });
+    await step(`${ending} leaves nothing running within seconds, and the run interrupted`, async () => {
+      agent.script({
+        turn: async (agent) => {
+          await agent.detach("sleep", "1000");
+          await agent.call("blender", { script: "pass" });
+        },
+      });
       await app.click("#rows td", "12 Elm St");
       await showResearch(app);
       await app.click("button", "Follow up");
       await app.text(".agent-perm", "wants to run a script in Blender");
       await app.click(".agent-perm button", "Allow");
-      const [, toolServer] = await eventually(() => agent.running().length === 2 && agent.running());
+      const [, , toolServer] = await eventually(() => agent.running().length === 3 && agent.running());
       await eventually(() => descendantsOf(Number(toolServer)).length > 0);
       const left = descendantsOf(app.pid);
+      const began = Date.now();
       await end();
       await eventually(() => !left.some(isRunning));
+      assert.ok(Date.now() - began < 10_000, `ended after ${Date.now() - began} ms`);
       await app.startAgain();
       assert.equal((await lastRunOf(keys[0])).outcome, "interrupted");
     });

@@ -11,7 +11,7 @@
 //     ignoresCancel  the turn goes on after `session/cancel`
 //
 // Beside the script it leaves SCRIPT.mjs.log, with every line received, and SCRIPT.mjs.pids, with its own
-// process id and those of the tool servers. agent-script.js writes scripts and reads both files.
+// process id and those of the tool servers and of the programs it detached. agent-script.js writes scripts and reads both files.
 import fs from "node:fs";
 import readline from "node:readline";
 import { pathToFileURL } from "node:url";
@@ -123,6 +123,14 @@ class Turn {
     await client.connect(transport);
     notePid(transport.pid);
     return client;
+  }
+
+  /** Starts a program in a session of its own, as Node's `detached` does, and lists its process id. */
+  async detach(program, ...args) {
+    const { spawn } = await import("node:child_process");
+    const child = spawn(program, args, { detached: true, stdio: "ignore" });
+    child.unref();
+    notePid(child.pid);
   }
 
   /** Waits until the test opens the gate of that name. */

@@ -57,6 +57,30 @@ TEST(Process, AStopKillsTheWholeGroup) {
     EXPECT_TRUE(eventually([&] { return !is_running(grandchild); }));
 }
 
+TEST(Process, AKeptChildEndsAsItDidAndTakesAllItStartedWithIt) {
+    auto kept = [](std::string script) {
+        return Command{.program = "sh", .args = {"-c", script}, .reach = Reach::all};
+    };
+    EXPECT_EQ(must(run_command(kept("exit 3"), {})).status.text(), "exit status: 3");
+    EXPECT_EQ(must(run_command(kept("kill -9 $$"), {})).status.text(), "signal: 9 (SIGKILL)");
+    EXPECT_EQ(error_of(run_command({.program = "no-such-program", .reach = Reach::all}, {})),
+              "No such file or directory");
+
+    // It leaves its session, and its parent ends before it.
+    auto left = must(run_command(kept("{ setsid sh -c 'echo $$; exec sleep 1000 >&-' & } | head -n1"), {}));
+    EXPECT_FALSE(is_running(parse_integer(trim(left.output)).value()));
+
+    std::stop_source stop;
+    std::int64_t stubborn = 0;
+    auto on_line = [&](std::string_view line) {
+        stubborn = parse_integer(line).value();
+        stop.request_stop();
+    };
+    auto script = "setsid sh -c 'trap \"\" TERM; echo $$ >&2; while :; do sleep 1; done' & wait";
+    EXPECT_EQ(error_of(run_command(kept(script), stop.get_token(), {.on_error_line = on_line})), "stopped");
+    EXPECT_FALSE(is_running(stubborn));
+}
+
 TEST(Process, ATimeLimitIsToldFromAStop) {
     TimeLimit limit(20ms);
     EXPECT_FALSE(run_command(shell("sleep 1000"), limit.token()));

@@ -40,17 +40,15 @@ bool is_request(const Json& message) {
 }
 
 Result<Child> Connection::start_agent(const AgentCommand& command, const std::filesystem::path& folder) {
-    return Child::start(command.spawn(folder)).context(fmt::format("couldn't run `{}`", command.program));
+    // An agent's helpers, and theirs, often leave its group: a model client, a tool server, a shell.
+    auto process = command.spawn(folder);
+    process.reach = Reach::all;
+    return Child::start(process).context(fmt::format("couldn't run `{}`", command.program));
 }
 
 Connection::Connection(Child agent) : agent_(std::move(agent)) {
     readers_.start([this](const std::stop_token& stop) { read_messages(stop); });
     readers_.start([this](const std::stop_token& stop) { read_errors(stop); });
-    // What a dead agent left running would hold its pipes open.
-    readers_.start([this](const std::stop_token& stop) {
-        if (agent_.wait(stop))
-            agent_.kill();
-    });
 }
 
 void Connection::read_messages(const std::stop_token& stop) {
