@@ -3,6 +3,7 @@
 #include "model/project.hpp"
 #include "model/version.hpp"
 #include "support/hang_up.hpp"
+#include "support/process.hpp"
 
 #include <unistd.h>
 
@@ -127,6 +128,8 @@ std::optional<SortedJson> Server::handle_line(std::string_view line, const std::
 }
 
 Result<> serve_mcp(std::span<const std::string> arguments) {
+    // An agent that dies must not leave us and Blender working, even when another holds our input open.
+    TRY(end_with_parent());
     auto server = TRY(Server::open(arguments));
     return serve(server).context("mcp");
 }

@@ -1,7 +1,12 @@
 import assert from "node:assert/strict";
 import { once } from "node:events";
+import fs from "node:fs";
 import net from "node:net";
+import os from "node:os";
+import path from "node:path";
 import { test } from "node:test";
+import { isRunning } from "../e2e/harness/processes.js";
+import { eventually } from "../e2e/harness/wait.js";
 import { start } from "./program.js";
 
 const ping = '{"id":1,"method":"ping"}';
@@ -48,4 +53,21 @@ test("ends when its reader goes away, even while it waits for the user", async (
   connection.resume();
   child.stdout.destroy();
   assert.deepEqual(await ended, { code: 1, stdout: "", stderr: "error: mcp: Broken pipe\n" });
+});
+
+test("ends with the program that started it, though its input stays open, and so does its Blender", async (t) => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "vesk-blender-"));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  const blender = path.join(folder, "blender");
+  fs.writeFileSync(blender, `#!/bin/sh\necho $$ > ${folder}/pid\nexec sleep 1000\n`, { mode: 0o755 });
+  // The shell hands the server its own input, names it, and waits.
+  const parent = 'exec 3<&0; "$0" "$@" <&3 3<&- & echo $! >&2; wait';
+  const { child, printed } = start(t, ["--listing", "alder"], { VESK_BLENDER: blender }, parent);
+  child.stdin.write(`${toolCall("blender", { script: "pass" })}\n`);
+  const server = await eventually(() => Number(printed.stderr));
+  const pidFile = path.join(folder, "pid");
+  const started = await eventually(() => fs.existsSync(pidFile) && Number(fs.readFileSync(pidFile, "utf8")));
+
+  process.kill(child.pid, "SIGKILL");
+  await eventually(() => !isRunning(server) && !isRunning(started), "the server and Blender to end");
 });

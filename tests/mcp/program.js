@@ -34,10 +34,16 @@ export async function call(client, name, args) {
   return (result.isError ? "! " : "") + result.content[0].text;
 }
 
-/** The bare process; `ended` gives its exit code and all that it printed. */
-export function start(t, options, variables = {}) {
+/**
+ * The bare process; `ended` gives its exit code and all that it printed. A `parent`, if given, is a shell script
+ * that starts it with "$0" "$@".
+ */
+export function start(t, options, variables = {}, parent = undefined) {
   const env = { ...environmentFor(t), ...variables };
-  const child = spawn(command, ["mcp", ...options], { env });
+  const args = ["mcp", ...options];
+  const child = parent
+    ? spawn("sh", ["-c", parent, command, ...args], { env })
+    : spawn(command, args, { env });
   child.stdin.on("error", () => {});
   const printed = { stdout: "", stderr: "" };
   for (const stream of Object.keys(printed)) {
@@ -46,5 +52,5 @@ export function start(t, options, variables = {}) {
     });
   }
   const ended = new Promise((resolve) => child.on("close", (code) => resolve({ code, ...printed })));
-  return { child, ended };
+  return { child, ended, printed };
 }
