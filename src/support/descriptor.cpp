@@ -75,6 +75,7 @@ Result<> wait_until_ready(std::span<pollfd> descriptors, const std::stop_token& 
 }
 
 Result<std::optional<std::string>> LineReader::next(const std::stop_token& stop) {
+    passed_over_ = false;
     while (true) {
         if (unread_.empty())
             unread_ = {buffer_.data(), TRY(source_.read(buffer_, stop))};
@@ -89,6 +90,7 @@ Result<std::optional<std::string>> LineReader::next(const std::stop_token& stop)
         } else if (line_.size() + piece.size() > max_line_) {
             line_ = {};
             skipping_ = !ends_line;
+            passed_over_ = true;
             return fail("a line is longer than {} bytes", max_line_);
         } else {
             line_ += piece;

@@ -50,6 +50,8 @@ public:
     // The next line without its line feed (the last may lack one); none at the end of the stream. A line
     // beyond the limit is an error as soon as that is known, and the next call goes on after it.
     Result<std::optional<std::string>> next(const std::stop_token& stop = {});
+    // Whether the last call failed on a line beyond the limit rather than on reading.
+    bool passed_over_line() const { return passed_over_; }
 
 private:
     Descriptor& source_;
@@ -58,6 +60,7 @@ private:
     std::string_view unread_; // of buffer_
     std::string line_;
     bool skipping_ = false;
+    bool passed_over_ = false;
 };
 
 } // namespace vesk_core

@@ -87,6 +87,7 @@ TEST_F(AgentRun, ReportsProgressInOrderAndPassesOverWhatItDoesNotKnow) {
             agent.think("Hm.");
             agent.plan({ "Read": "completed" });
             agent.say("First.");
+            agent.say("Too long to read. ".repeat(100));
             agent.update("available_commands_update", { availableCommands: [] });
             agent.tool("Search");
             const { error } = await agent.request("fs/read_text_file", {});
@@ -94,7 +95,8 @@ TEST_F(AgentRun, ReportsProgressInOrderAndPassesOverWhatItDoesNotKnow) {
             agent.update("tool_call_update", { toolCallId: "call-1", title: "Searched" });
             return "max_tokens";
         })");
-    auto outcome = must(run(agent));
+    auto outcome =
+        must(run({.agent = agent.command, .folder = agent.folder.path(), .longest_message = 1000}));
     EXPECT_EQ(outcome.report, "-32601");
     EXPECT_EQ(outcome.stop_reason, "max_tokens");
     EXPECT_THAT(

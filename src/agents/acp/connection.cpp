@@ -6,7 +6,6 @@
 namespace vesk_core::acp {
 namespace {
 
-constexpr std::size_t longest_message = 256 << 20;
 constexpr std::size_t error_lines_kept = 8;
 constexpr auto parting_time = std::chrono::seconds(2);
 
@@ -46,16 +45,23 @@ Result<Child> Connection::start_agent(const AgentCommand& command, const std::fi
     return Child::start(process).context(fmt::format("couldn't run `{}`", command.program));
 }
 
-Connection::Connection(Child agent) : agent_(std::move(agent)) {
-    readers_.start([this](const std::stop_token& stop) { read_messages(stop); });
+Connection::Connection(Child agent, std::size_t longest) : agent_(std::move(agent)) {
+    readers_.start([this, longest](const std::stop_token& stop) { read_messages(longest, stop); });
     readers_.start([this](const std::stop_token& stop) { read_errors(stop); });
 }
 
-void Connection::read_messages(const std::stop_token& stop) {
-    LineReader lines(agent_.output, longest_message);
-    while (auto line = lines.next(stop).value_or(std::nullopt))
-        if (auto message = parse_json(is_utf8(*line) ? *line : lossy_utf8(*line)))
+void Connection::read_messages(std::size_t longest, const std::stop_token& stop) {
+    LineReader lines(agent_.output, longest);
+    while (true) {
+        auto line = lines.next(stop);
+        // Like any other line that is no message, one too long to be one is passed over.
+        if (!line && lines.passed_over_line())
+            continue;
+        if (!line || !*line)
+            break;
+        if (auto message = parse_json(is_utf8(**line) ? **line : lossy_utf8(**line)))
             inbox_.send(Incoming(std::in_place_type<Json>, std::move(*message)));
+    }
     inbox_.close();
 }
 

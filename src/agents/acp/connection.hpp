@@ -24,8 +24,10 @@ public:
 
     static Result<Child> start_agent(const AgentCommand& command, const std::filesystem::path& folder);
 
+    static constexpr std::size_t longest_message = 256 << 20;
+
     // The agent, and whatever it started, is killed with the connection.
-    explicit Connection(Child agent);
+    explicit Connection(Child agent, std::size_t longest = longest_message);
 
     // Gives the request's id.
     Result<int> request(std::string_view method, Json params, const std::stop_token& stop);
@@ -34,7 +36,8 @@ public:
     // Answers a request for a method that the client does not have.
     Result<> refuse(const Json& id, const std::stop_token& stop);
 
-    // None once the agent's output has ended or the token has fired. Lines that are not JSON are passed over.
+    // None once the agent's output has ended or the token has fired. Lines that are not JSON, or too long,
+    // are passed over.
     std::optional<Incoming> receive(const std::stop_token& stop);
     // Safe from any thread.
     void interject(Control control) { inbox_.send(std::move(control)); }
@@ -46,7 +49,7 @@ public:
 
 private:
     Result<> send(Json message, const std::stop_token& stop);
-    void read_messages(const std::stop_token& stop);
+    void read_messages(std::size_t longest, const std::stop_token& stop);
     void read_errors(const std::stop_token& stop);
 
     Child agent_;

@@ -27,7 +27,7 @@ class Session {
 public:
     Session(const Assignment& assignment, Child agent, const OnEvent& on_event)
         : assignment_(assignment), name_(assignment.agent.name), on_event_(on_event),
-          agent_(std::move(agent)) {}
+          agent_(std::move(agent), assignment.longest_message) {}
 
     Result<Outcome> run(Channel<Control>& controls, const std::stop_token& stop) {
         std::stop_callback give_up_on_stop(stop, [this] { give_up_.request_stop(); });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "agents/acp/agent.hpp"
+#include "agents/acp/connection.hpp"
 #include "agents/acp/events.hpp"
 #include "support/channel.hpp"
 #include "support/tasks.hpp"
@@ -16,6 +17,8 @@ struct Assignment {
     std::string prompt;
     // An agent that has not ended this long after a Cancel is killed.
     Duration time_to_cancel = std::chrono::seconds(10);
+    // A longer line of the agent's is passed over.
+    std::size_t longest_message = Connection::longest_message;
 };
 
 struct Outcome {
