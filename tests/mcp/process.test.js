@@ -65,6 +65,7 @@ test("ends with the program that started it, though its input stays open, and so
   const { child, printed } = start(t, ["--listing", "alder"], { VESK_BLENDER: blender }, parent);
   child.stdin.write(`${toolCall("blender", { script: "pass" })}\n`);
   const server = await eventually(() => Number(printed.stderr));
+  t.after(() => isRunning(server) && process.kill(server, "SIGKILL"));
   const pidFile = path.join(folder, "pid");
   const started = await eventually(() => fs.existsSync(pidFile) && Number(fs.readFileSync(pidFile, "utf8")));
 
