@@ -1,8 +1,6 @@
 // The page's commands as a whole: their names, arguments, replies and order.
 
 import assert from "node:assert/strict";
-import { rmSync } from "node:fs";
-import { writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { e2e } from "./harness/index.js";
 
@@ -18,6 +16,22 @@ const project = 1;
 const error = (text) => ({ error: text });
 /** A reply that is given once the dialog with this title is cancelled. */
 const cancelled = (title, reply = null) => ({ dialog: title, reply });
+
+/**
+ * Holds the database's write lock, as the tool server does while it writes, until `release()`. A command that
+ * writes meanwhile waits for it, for as long as the busy time-out at most.
+ */
+async function holdingWrites(desktop) {
+  const database = join(desktop.data, "vesk.sqlite3");
+  const args = ["-bail", "-cmd", "BEGIN IMMEDIATE", "-cmd", ".print held", database];
+  const holder = await desktop.startAndWait("sqlite3", args);
+  return {
+    async release() {
+      holder.stdin.end();
+      await holder.ended;
+    },
+  };
+}
 
 // One user's session, in order: the command, its arguments ("?" marks an optional one) and a part of its reply.
 // biome-ignore format: a table
@@ -211,33 +225,31 @@ e2e("the commands", { files }, async ({ app, desktop, step }) => {
   });
 
   await step("keep their order behind one that is held up, and the window goes on", async () => {
-    const pipe = join(desktop.data, "sources.json");
-    rmSync(pipe);
-    await desktop.run("mkfifo", pipe);
+    const writer = await holdingWrites(desktop);
     await app.evaluate((key) => {
       window.answered = [];
-      const calls = [["reload_sources"], ...[1, 2, 3].map((tag) => ["add_tag", { key, tag: `tag ${tag}` }])];
-      for (const call of calls)
-        window.shell.invoke(...call).then((reply) => window.answered.push(reply.tags?.length ?? 0));
+      for (const tag of [1, 2, 3])
+        window.shell
+          .invoke("add_tag", { key, tag: `tag ${tag}` })
+          .then((reply) => window.answered.push(reply.tags.length));
     }, key);
 
     assert.match(await app.evaluate(() => window.shell.version()), /^\d+\.\d+\.\d+$/);
     await app.resize(900, 700);
     assert.deepEqual(await app.evaluate(() => window.answered), []);
-    await writeFile(pipe, JSON.stringify(SOURCES));
-    assert.deepEqual(await app.waitFor(() => window.answered.length === 4 && window.answered), [0, 1, 2, 3]);
+    await writer.release();
+    assert.deepEqual(await app.waitFor(() => window.answered.length === 3 && window.answered), [1, 2, 3]);
   });
 
   await step("that wait when the window closes are still carried out", async () => {
-    const pipe = join(desktop.data, "sources.json");
+    const writer = await holdingWrites(desktop);
     await app.evaluate(async (key) => {
-      window.shell.invoke("reload_sources");
       window.shell.invoke("add_tag", { key, tag: "last words" });
       await window.shell.version();
     }, key);
     await desktop.close("Vesk");
     await desktop.windowGone("Vesk");
-    await writeFile(pipe, JSON.stringify(SOURCES));
+    await writer.release();
     assert.equal(await app.ended(), 0);
     assert.match(
       await desktop.run("sqlite3", join(desktop.data, "vesk.sqlite3"), "SELECT tag FROM tags"),

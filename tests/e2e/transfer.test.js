@@ -110,7 +110,6 @@ function nameDownloads(desktop) {
 
 e2e("backups", { env: { COMPUTERNAME: "Laptop" } }, async ({ app, desktop, step }) => {
   const cloud = join(desktop.home, "Dropbox");
-  const settings = join(desktop.data, "backup.json");
   const backUp = (force) => app.invoke("back_up", { force });
   // The page makes an attempt of its own a minute after it was loaded.
   const undisturbed = (title, body) => step(title, () => app.reload().then(body));
@@ -141,33 +140,20 @@ e2e("backups", { env: { COMPUTERNAME: "Laptop" } }, async ({ app, desktop, step 
     );
   });
 
-  await undisturbed("are made one at a time", async () => {
-    // A backup waits here for as long as the test holds back its settings.
-    const text = fs.readFileSync(settings);
-    fs.rmSync(settings);
-    await desktop.run("mkfifo", settings);
-    const first = backUp(true);
-    const pipe = await eventually(() =>
-      fs.openSync(settings, fs.constants.O_WRONLY | fs.constants.O_NONBLOCK),
-    );
-    fs.renameSync(desktop.write("backup.json", text), settings);
-    assert.equal(await backUp(false), null);
-    await assert.rejects(backUp(true), { message: "a backup is already being made" });
-    fs.writeSync(pipe, text);
-    fs.closeSync(pipe);
-    assert.ok(await first);
-    assert.equal((await app.invoke("set_backup_folder", { folder: null })).settings, null);
-  });
-
-  await undisturbed("leave nothing behind when the window is closed in the middle of one", async () => {
-    const folder = join(desktop.home, "Interrupted");
-    await app.invoke("set_backup_folder", { folder });
-    // Far more than is written before the window closes; until then it takes no space.
-    for (let index = 0; index < 500; index++)
-      fs.truncateSync(desktop.write(join(desktop.data, `photos/${index}.jpg`), ""), 100e6);
-    await app.evaluate(() => void window.shell.invoke("back_up", { force: true }));
-    await eventually(() => namesIn(join(desktop.data, "backups")).includes("automatic.partial"));
-    assert.equal(await app.quit(), 0);
-    assert.deepEqual([...namesIn(folder), ...namesIn(join(desktop.data, "backups"))], []);
-  });
+  await undisturbed(
+    "are made one at a time, and leave nothing behind when the window is closed in the middle of one",
+    async () => {
+      const folder = join(desktop.home, "Interrupted");
+      await app.invoke("set_backup_folder", { folder });
+      // Far more than is written before the window closes; until then it takes no space.
+      for (let index = 0; index < 500; index++)
+        fs.truncateSync(desktop.write(join(desktop.data, `photos/${index}.jpg`), ""), 100e6);
+      await app.evaluate(() => void window.shell.invoke("back_up", { force: true }));
+      await eventually(() => namesIn(join(desktop.data, "backups")).includes("automatic.partial"));
+      assert.equal(await backUp(false), null);
+      await assert.rejects(backUp(true), { message: "a backup is already being made" });
+      assert.equal(await app.quit(), 0);
+      assert.deepEqual([...namesIn(folder), ...namesIn(join(desktop.data, "backups"))], []);
+    },
+  );
 });
