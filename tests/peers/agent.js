@@ -11,7 +11,8 @@
 //     ignoresCancel  the turn goes on after `session/cancel`
 //
 // Beside the script it leaves SCRIPT.mjs.log, with every line received, and SCRIPT.mjs.pids, with its own
-// process id and those of the tool servers and of the programs it detached. agent-script.js writes scripts and reads both files.
+// process id and those of the tool servers and of the programs it detached. agent-script.js writes scripts and
+// reads both files.
 import fs from "node:fs";
 import readline from "node:readline";
 import { pathToFileURL } from "node:url";
