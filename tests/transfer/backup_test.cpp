@@ -36,7 +36,6 @@ TEST_F(Backups, AreTurnedOnMovedAndTurnedOff) {
     EXPECT_EQ(error_of(read_promptly(paths.backup_file(), [&] { return status(paths, today); })),
               paths.backup_file().native() + ": Not a regular file");
     must(set_folder(paths, std::nullopt));
-    must(set_folder(paths, std::nullopt));
     EXPECT_EQ(must(set_folder(paths, std::nullopt)), std::nullopt);
     EXPECT_EQ(must(run_if_due(db, paths, today)), std::nullopt);
 }
