@@ -39,11 +39,27 @@ Result<bool> is_current(Sql& sql) {
     return !would_write;
 }
 
+// How long an old file waits in all for another process's write to end (the tool server's, or sqlite3's),
+// far beyond SQLite's own wait: the first start after an upgrade must not fail for it.
+constexpr std::chrono::seconds other_write_wait{60};
+
+// Takes the write lock, waiting for another connection's write to end.
+Result<Transaction> begin_when_free(Sql& sql) {
+    auto deadline = std::chrono::steady_clock::now() + other_write_wait;
+    while (true) {
+        // Each try waits out SQLite's busy timeout first.
+        auto transaction = sql.begin();
+        if (transaction || sql.error_code() != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline)
+            return transaction;
+        sleep_for(std::chrono::milliseconds(10), {});
+    }
+}
+
 // One transaction: some migrations know that they have run only by a column they add first.
 Result<> bring_up_to_date(Sql& sql) {
     if (TRY(is_current(sql)))
         return {};
-    auto transaction = TRY(sql.begin());
+    auto transaction = TRY(begin_when_free(sql));
     TRY(run_set_ups(sql));
     return transaction.commit();
 }

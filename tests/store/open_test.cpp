@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <future>
+
 namespace vesk_core {
 namespace {
 
@@ -92,17 +94,15 @@ TEST_F(Opening, ACurrentFileOpensWhileAnotherProcessWritesAndAnOldOneWaitsForIt)
     EXPECT_THAT(must(db.research("h")).tags, IsEmpty());
     must(other.script("ROLLBACK"));
 
-    // An old file is brought up to date wholly, or not at all while the other holds its write.
+    // An old file waits for the other's write, for longer than SQLite would, and is then brought up to date.
     alter("DROP TABLE watch_rows; ALTER TABLE saved_searches DROP COLUMN seen_at");
-    auto has_watch_rows = [&] {
-        return must(other.one<bool>("SELECT count(*) FROM sqlite_master WHERE name = 'watch_rows'"));
-    };
     must(other.script("BEGIN IMMEDIATE; INSERT INTO tags VALUES ('h', 'mid-write')"));
-    EXPECT_EQ(error_of(Db::open(file)), "database: database is locked");
+    auto opening = std::async(std::launch::async, [&] { return Db::open(file); });
+    ASSERT_EQ(opening.wait_for(Sql::busy_timeout + 2s), std::future_status::timeout);
     must(other.script("ROLLBACK"));
-    EXPECT_FALSE(has_watch_rows());
-    must(Db::open(file));
-    EXPECT_TRUE(has_watch_rows());
+    auto upgraded = must(opening.get());
+    EXPECT_TRUE(
+        must(upgraded.sql().one<bool>("SELECT count(*) FROM sqlite_master WHERE name = 'watch_rows'")));
 }
 
 TEST_F(Opening, OwnHomesGetTheirOwnProjectAndLooseSearchesTheLatest) {
