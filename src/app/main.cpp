@@ -2,6 +2,7 @@
 #include "app/login_shell.hpp"
 #include "app/run.hpp"
 #include "mcp/server.hpp"
+#include "shell/dialogs.hpp"
 
 using namespace vesk_app_lib;
 
@@ -22,5 +23,8 @@ int main(int argc, char** argv) {
     auto outcome = serves_tools ? mcp::serve_mcp(arguments) : run_desktop();
     if (!outcome)
         fmt::print(stderr, "{}: {}\n", serves_tools ? "error" : "vesk", outcome.error());
+    // Started from the desktop, the program has nobody who reads its standard error.
+    if (!outcome && !serves_tools)
+        shell::show_failure("Vesk couldn't start", outcome.error());
     return outcome ? EXIT_SUCCESS : EXIT_FAILURE;
 }

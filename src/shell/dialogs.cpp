@@ -2,6 +2,10 @@
 
 #include "shell/gtk/web_window.hpp"
 
+#include <glib-unix.h>
+
+#include <csignal>
+
 namespace vesk_core::shell {
 namespace {
 
@@ -117,6 +121,34 @@ Result<bool> confirm(const Confirmation& confirmation, const std::stop_token& st
         connect(dialog, "delete-event", gtk_true);
         gtk_widget_show(dialog);
     });
+}
+
+void show_failure(std::string_view title, std::string_view message) {
+    if (!gtk_init_check(nullptr, nullptr))
+        return;
+    // A dialog is meant to have an owner, and the toolkit says so on standard error when it has none.
+    auto* owner = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    auto* dialog =
+        gtk_message_dialog_new(GTK_WINDOW(owner), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
+                               GTK_BUTTONS_CLOSE, "%s", std::string(title).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), std::string(title).c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", lossy_utf8(message).c_str());
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+
+    Owned<GMainLoop, g_main_loop_unref> loop(g_main_loop_new(nullptr, false));
+    auto quit = [](GMainLoop* loop) -> gboolean { return g_main_loop_quit(loop), G_SOURCE_CONTINUE; };
+    connect(
+        dialog, "response", [](void*, int, GMainLoop* loop) { g_main_loop_quit(loop); }, loop.get());
+    // The signals that end the program end the dialog too, as they would end its window.
+    std::vector<guint> signals;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        signals.push_back(g_unix_signal_add(signal, reinterpret_cast<GSourceFunc>(+quit), loop.get()));
+    gtk_widget_show(dialog);
+    g_main_loop_run(loop.get());
+    for (auto source : signals)
+        g_source_remove(source);
+    gtk_widget_destroy(owner);
+    gdk_display_flush(gdk_display_get_default());
 }
 
 } // namespace vesk_core::shell

@@ -36,4 +36,8 @@ struct Confirmation {
 // Whether the user chose `accept`.
 Result<bool> confirm(const Confirmation& confirmation, const std::stop_token& stop);
 
+// Tells the user why the program cannot go on, over no window, and returns once the dialog is closed or the
+// program is told to end. For the main thread outside the event loop; without a display it shows nothing.
+void show_failure(std::string_view title, std::string_view message);
+
 } // namespace vesk_core::shell

@@ -6,15 +6,20 @@ import { join } from "node:path";
 import { test } from "node:test";
 import { App, Desktop, e2e, eventually, PROGRAM, run } from "./harness/index.js";
 
-test("a start that fails says why in one line", async (t) => {
+test("a start that fails says why in one line, and in a dialog where there is a display", async (t) => {
   const desktop = await Desktop.start();
   t.after(() => desktop.stop());
   mkdirSync(join(desktop.data, "vesk.sqlite3"));
   const { DISPLAY: _, ...withoutDisplay } = desktop.env;
 
+  const program = desktop.start(PROGRAM);
+  const title = "Vesk couldn't start";
+  await desktop.accept(title);
+  assert.deepEqual([await program.ended, program.stdout], [1, ""]);
+  assert.match(program.stderr, /^vesk: database: [^\n]*\n$/);
+
   const noDisplay = /^vesk: error while running Vesk: there is no display[^\n]*\n$/;
   for (const [args, env, line] of [
-    [[], desktop.env, /^vesk: database: [^\n]*\n$/],
     [["mcp"], withoutDisplay, /^error: database: [^\n]*\n$/],
     [[], withoutDisplay, noDisplay],
     [["MCP"], withoutDisplay, noDisplay],
