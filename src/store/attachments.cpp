@@ -26,6 +26,24 @@ Result<> withdraw_post(Db& db, const Paths& paths, std::string_view key, Id post
     return db.sql().run("DELETE FROM research WHERE key = ?1 AND stage IS NULL AND role IS NULL", key);
 }
 
+// The home's folder of files, which an attempt that fails must not leave behind where there was none.
+class HomeFolder {
+public:
+    HomeFolder(const Paths& paths, std::string_view key)
+        : folder_(paths.files_dir(key)), existed_(path_exists(folder_)) {}
+
+    // Only while it is empty: the other process may be storing a file of this home meanwhile.
+    void take_back() const {
+        std::error_code ignored;
+        if (!existed_)
+            fs::remove(folder_, ignored);
+    }
+
+private:
+    fs::path folder_;
+    bool existed_;
+};
+
 } // namespace
 
 Result<Attachment> Db::attachment(Id id) {
@@ -45,11 +63,13 @@ Result<Attachment> Db::add_file(const Paths& paths, Attachment file,
                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                               file.key, file.name, file.size, file.created_at, file.thread_id, file.note_id));
     auto target = paths.attachment(file);
+    HomeFolder home(paths, file.key);
     auto stored = write(target).context(target.native());
     if (stored)
         stored = touch(file.key, file.created_at);
     if (!stored) {
         ignore(remove_path(target.parent_path()));
+        home.take_back();
         ignore(sql_.run("DELETE FROM files WHERE id = ?1", file.id));
         return Failure(stored.error());
     }
@@ -89,10 +109,12 @@ Result<Note> Db::add_post_with_files(const Paths& paths, Text key, OptionalId th
         TRY(files::check_file(file));
 
     auto changed = TRY(changed_at(sql_, key));
+    HomeFolder home(paths, key);
     auto post = TRY(add_post_allowing_empty(key, thread, body, author, now));
     for (const auto& file : files) {
         if (auto attached = attach_file(paths, key, {post.thread_id, post.id}, file, now); !attached) {
             TRY(withdraw_post(*this, paths, key, post.id, changed, now));
+            home.take_back();
             return Failure(attached.error());
         }
     }

@@ -42,6 +42,9 @@ Result<fs::path> save_pasted(const Paths& paths, std::string_view name, std::str
         if (!file && path_exists(path))
             continue;
         auto written = file ? file->write(bytes) : Failure(file.error());
+        // What did fit (on a full disk, all the space there was) is no paste.
+        if (!written && file)
+            unlink(path.c_str());
         TRY(std::move(written).context(path.native()));
         return path;
     }

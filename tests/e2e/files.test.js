@@ -88,6 +88,34 @@ e2e("attached files", async ({ app, desktop, step }) => {
   });
 });
 
+e2e("a file that cannot be attached leaves no mark on the home or the project", async ({ app, desktop }) => {
+  const sql = (statement) => desktop.run("sqlite3", join(desktop.data, "vesk.sqlite3"), statement);
+  const project = (await app.invoke("create_project", { name: "Move", side: "buying" })).id;
+  await app.invoke("add_tag", { key, tag: "seen" });
+  await sql("UPDATE research SET updated_at = 1; UPDATE projects SET updated_at = 1");
+  const missing = join(desktop.home, "gone.pdf");
+  const survey = desktop.write("Survey.pdf", "%PDF-1.4");
+  const obstacle = desktop.write(join(desktop.data, "files", key), "where the home's folder must go");
+
+  for (const [command, args, error] of [
+    ["add_files", { paths: [missing] }, `${missing}: No such file or directory`],
+    ["add_files", { paths: [survey] }, `could not copy ${survey}: `],
+    ["add_post", { body: "Look", paths: [missing] }, `${missing}: No such file or directory`],
+    ["add_post", { body: "Look", paths: [survey] }, `could not copy ${survey}: `],
+  ])
+    assert.ok((await app.errorOf(command, { key, project, ...args })).startsWith(error), command);
+  const marks = ["updated_at FROM research", "updated_at FROM projects", "count(*) FROM project_homes"];
+  const counted = ["files", "notes", "threads"].map((table) => `count(*) FROM ${table}`);
+  assert.equal(
+    await sql([...marks, ...counted].map((what) => `SELECT ${what};`).join(" ")),
+    "1\n1\n0\n0\n0\n0\n",
+  );
+
+  rmSync(obstacle);
+  const attached = await app.invoke("add_files", { key, project, paths: [survey] });
+  assert.deepEqual([names(attached), attached.projects.length], [["Survey.pdf"], 1]);
+});
+
 e2e("pasted files", async ({ app, desktop, step }) => {
   const paste = (headers, text = "bytes") =>
     app.evaluate(

@@ -3,6 +3,10 @@
 #include "store/file_checks.hpp"
 #include "store/pasted.hpp"
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace vesk_core {
 namespace {
 
@@ -46,6 +50,24 @@ TEST_F(Attachments, RefusesWhatIsNoDocument) {
     EXPECT_THAT(error_of(files::check_file(folder.write(" ", "x"))), EndsWith("has no file name"));
 }
 
+// Writes beyond this size fail, as they would on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit limit{bytes, before_.rlim_max};
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    rlimit before_{};
+    void (*signal_)(int);
+};
+
 TEST_F(Attachments, WhatCannotBeStoredLeavesNothingBehind) {
     must(db.touch("h", 1));
     auto unreadable = folder.write("private.pdf", "secret");
@@ -55,14 +77,31 @@ TEST_F(Attachments, WhatCannotBeStoredLeavesNothingBehind) {
         EXPECT_THAT(error_of(db.attach_file(paths, "h", {}, unreadable, 2)), EndsWith("Permission denied"));
     }
     EXPECT_THAT(error_of(attach(std::string(300, 'n'), "bytes")), EndsWith("File name too long"));
-    auto post = std::vector{folder.write("plan.txt", "plan"), unreadable};
+    auto plan = folder.write("plan.txt", "plan");
+    auto post = std::vector{plan, unreadable};
     {
         Unprivileged user(folder.path());
         EXPECT_THAT(error_of(db.add_post_with_files(paths, "h", {}, "Look", post, "you", 3)),
                     EndsWith("Permission denied"));
     }
+    auto too_big = std::string(2 << 20, 'x');
+    auto big = folder.write("big.pdf", too_big);
+    {
+        FileSizeLimit full_disk(1 << 20);
+        EXPECT_THAT(error_of(db.attach_file(paths, "h", {}, big, 4)), EndsWith("File too large"));
+        EXPECT_THAT(error_of(attach("big.pdf", too_big)), EndsWith("File too large"));
+        for (int paste = 0; paste < 2; ++paste)
+            EXPECT_THAT(error_of(files::save_pasted(paths, "big.png", too_big)), EndsWith("File too large"));
+    }
+    must(create_folder(folder / "files"));
+    fs::permissions(folder / "files", fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        Unprivileged user(folder.path());
+        EXPECT_THAT(error_of(db.attach_file(paths, "h", {}, plan, 5)), EndsWith("Permission denied"));
+    }
     EXPECT_EQ(must(db.research("h")), (Research{.key = "h", .updated_at = 1}));
-    EXPECT_THAT(must(list_folder(paths.files_dir("h"))), IsEmpty());
+    EXPECT_FALSE(path_exists(paths.files_dir("h")));
+    EXPECT_THAT(must(list_folder(paths.pasted_dir())), IsEmpty());
 }
 
 TEST_F(Attachments, APostIsStoredWithAllItsFilesOrNotAtAll) {

@@ -14,9 +14,13 @@ using PathList = std::vector<fs::path>;
 
 Result<Research> add_files(AppState& state, const std::string& key, const PathList& paths, OptionalId thread,
                            OptionalId project) {
-    return add_to_record(state, key, project, [&](Db& db) -> Result<> {
-        for (const auto& path : paths)
+    return add_stored_to_record(state, key, project, [&](Db& db, const auto& join) -> Result<> {
+        if (paths.empty())
+            return join();
+        for (const auto& path : paths) {
             TRY(db.attach_file(state.paths, key, {.thread = thread}, path, unix_now()));
+            TRY(join());
+        }
         return {};
     });
 }

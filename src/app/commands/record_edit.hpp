@@ -23,6 +23,19 @@ Result<Research> add_to_record(AppState& state, std::string_view key, OptionalId
     return db->research_for(key, project);
 }
 
+// As `add_to_record`, for a write that can fail without storing anything, as a file that cannot be attached
+// does: such a failure must leave no mark, so `write(db, join)` calls `join()` once it has stored something.
+// An unknown project still fails before anything is written.
+template <class Write>
+Result<Research> add_stored_to_record(AppState& state, std::string_view key, OptionalId project,
+                                      Write write) {
+    auto db = state.db.lock();
+    if (project && !projects::of_notes_key(key))
+        TRY(db->project(*project));
+    TRY(write(*db, [&] { return join_project(*db, key, project); }));
+    return db->research_for(key, project);
+}
+
 // For a change to something that exists, which joins no project. `write(db)` gives a record with its home's
 // key.
 template <class Write>

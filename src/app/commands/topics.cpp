@@ -30,8 +30,9 @@ Result<Research> mark_thread_seen(AppState& state, Id id, OptionalId project) {
 
 Result<Research> add_post(AppState& state, const std::string& key, OptionalId thread, const std::string& body,
                           const std::vector<fs::path>& paths, OptionalId project) {
-    return add_to_record(state, key, project, [&](Db& db) {
-        return db.add_post_with_files(state.paths, key, thread, body, paths, the_user, unix_now());
+    return add_stored_to_record(state, key, project, [&](Db& db, const auto& join) -> Result<> {
+        TRY(db.add_post_with_files(state.paths, key, thread, body, paths, the_user, unix_now()));
+        return join();
     });
 }
 
