@@ -6,15 +6,26 @@
 namespace vesk_core {
 namespace {
 
-// The switch does not wait for locks, so of two processes that open a new file together one is turned away.
-Result<> use_write_ahead_log(Sql& sql) {
-    auto deadline = std::chrono::steady_clock::now() + Sql::busy_timeout;
+// How long an old file waits in all for another process's write to end (the tool server's, or sqlite3's),
+// far beyond SQLite's own wait: the first start after an upgrade must not fail for it.
+constexpr std::chrono::seconds other_write_wait{60};
+
+// Tries again while another connection's write is in the way.
+template <class Attempt>
+auto when_free(Sql& sql, Attempt attempt) {
+    auto deadline = std::chrono::steady_clock::now() + other_write_wait;
     while (true) {
-        auto switched = sql.script("PRAGMA journal_mode = WAL");
-        if (switched || sql.error_code() != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline)
-            return switched;
+        auto outcome = attempt();
+        if (outcome || sql.error_code() != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline)
+            return outcome;
         sleep_for(std::chrono::milliseconds(10), {});
     }
+}
+
+// The switch does not wait for locks, so of two processes that open a new file together one is turned away,
+// and a file from before the log would be turned away by any write.
+Result<> use_write_ahead_log(Sql& sql) {
+    return when_free(sql, [&] { return sql.script("PRAGMA journal_mode = WAL"); });
 }
 
 Result<> run_set_ups(Sql& sql) {
@@ -39,27 +50,12 @@ Result<bool> is_current(Sql& sql) {
     return !would_write;
 }
 
-// How long an old file waits in all for another process's write to end (the tool server's, or sqlite3's),
-// far beyond SQLite's own wait: the first start after an upgrade must not fail for it.
-constexpr std::chrono::seconds other_write_wait{60};
-
-// Takes the write lock, waiting for another connection's write to end.
-Result<Transaction> begin_when_free(Sql& sql) {
-    auto deadline = std::chrono::steady_clock::now() + other_write_wait;
-    while (true) {
-        // Each try waits out SQLite's busy timeout first.
-        auto transaction = sql.begin();
-        if (transaction || sql.error_code() != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline)
-            return transaction;
-        sleep_for(std::chrono::milliseconds(10), {});
-    }
-}
-
 // One transaction: some migrations know that they have run only by a column they add first.
 Result<> bring_up_to_date(Sql& sql) {
     if (TRY(is_current(sql)))
         return {};
-    auto transaction = TRY(begin_when_free(sql));
+    // Each try waits out SQLite's busy timeout first.
+    auto transaction = TRY(when_free(sql, [&] { return sql.begin(); }));
     TRY(run_set_ups(sql));
     return transaction.commit();
 }

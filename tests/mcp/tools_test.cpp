@@ -159,7 +159,7 @@ TEST_F(Tools, AttachOnlyRegularFilesOfTheWorkingFolder) {
     auto record = must(db.research(home));
     EXPECT_THAT(record.files, IsEmpty());
     EXPECT_EQ(record.updated_at, 1);
-    EXPECT_THAT(must(list_folder(paths.files_dir(home))), IsEmpty());
+    EXPECT_FALSE(path_exists(paths.files_dir(home)));
 }
 
 } // namespace

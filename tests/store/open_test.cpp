@@ -39,6 +39,17 @@ struct Opening : testing::Test {
     Opening() { must(must(Sql::open(file)).script(oldest_shape)); }
     void alter(const std::string& statements) { must(must(Sql::open(file)).script(statements)); }
 
+    // Opens the file while `other` holds a write for longer than SQLite waits, which ends once the open is
+    // seen waiting.
+    Result<Db> open_during_write(Sql& other) {
+        must(other.script("BEGIN IMMEDIATE; INSERT INTO notes (key, body, author, created_at) "
+                          "VALUES ('h', 'mid-write', 'you', 1)"));
+        auto opening = std::async(std::launch::async, [&] { return Db::open(file); });
+        EXPECT_EQ(opening.wait_for(Sql::busy_timeout + 2s), std::future_status::timeout);
+        must(other.script("ROLLBACK"));
+        return opening.get();
+    }
+
     TempDir folder;
     fs::path file = folder / "vesk.sqlite3";
 };
@@ -96,13 +107,16 @@ TEST_F(Opening, ACurrentFileOpensWhileAnotherProcessWritesAndAnOldOneWaitsForIt)
 
     // An old file waits for the other's write, for longer than SQLite would, and is then brought up to date.
     alter("DROP TABLE watch_rows; ALTER TABLE saved_searches DROP COLUMN seen_at");
-    must(other.script("BEGIN IMMEDIATE; INSERT INTO tags VALUES ('h', 'mid-write')"));
-    auto opening = std::async(std::launch::async, [&] { return Db::open(file); });
-    ASSERT_EQ(opening.wait_for(Sql::busy_timeout + 2s), std::future_status::timeout);
-    must(other.script("ROLLBACK"));
-    auto upgraded = must(opening.get());
+    auto upgraded = must(open_during_write(other));
     EXPECT_TRUE(
         must(upgraded.sql().one<bool>("SELECT count(*) FROM sqlite_master WHERE name = 'watch_rows'")));
+}
+
+TEST_F(Opening, AFileFromBeforeTheLogOfWritesWaitsForAnotherProcessToo) {
+    auto other = must(Sql::open(file));
+    auto db = must(open_during_write(other));
+    EXPECT_EQ(must(db.sql().one<std::string>("PRAGMA journal_mode")), "wal");
+    EXPECT_EQ(must(db.projects()).size(), 1u);
 }
 
 TEST_F(Opening, OwnHomesGetTheirOwnProjectAndLooseSearchesTheLatest) {
