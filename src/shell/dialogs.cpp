@@ -136,13 +136,16 @@ void show_failure(std::string_view title, std::string_view message) {
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
 
     Owned<GMainLoop, g_main_loop_unref> loop(g_main_loop_new(nullptr, false));
-    auto quit = [](GMainLoop* loop) -> gboolean { return g_main_loop_quit(loop), G_SOURCE_CONTINUE; };
+    GSourceFunc quit = [](void* loop) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_CONTINUE;
+    };
     connect(
         dialog, "response", [](void*, int, GMainLoop* loop) { g_main_loop_quit(loop); }, loop.get());
     // The signals that end the program end the dialog too, as they would end its window.
     std::vector<guint> signals;
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        signals.push_back(g_unix_signal_add(signal, reinterpret_cast<GSourceFunc>(+quit), loop.get()));
+        signals.push_back(g_unix_signal_add(signal, quit, loop.get()));
     gtk_widget_show(dialog);
     g_main_loop_run(loop.get());
     for (auto source : signals)
