@@ -51,21 +51,6 @@ std::size_t files_named(const TempDir& folder, std::string_view start) {
     return count;
 }
 
-// Runs this process as nobody until the end of the scope, keeping the way back to root.
-class AsNobody {
-public:
-    static constexpr uid_t nobody = 65534;
-
-    AsNobody() {
-        EXPECT_EQ(setresgid(nobody, nobody, 0), 0);
-        EXPECT_EQ(setresuid(nobody, nobody, 0), 0);
-    }
-    ~AsNobody() {
-        EXPECT_EQ(setresuid(0, 0, 0), 0);
-        EXPECT_EQ(setresgid(0, 0, 0), 0);
-    }
-};
-
 TEST(Keeper, IsASmallProgramOfItsOwnThatOnlyItsStarterEnds) {
     std::optional<Child> child;
     // A thread of a pool, say, that ends long before the child does.
@@ -138,11 +123,7 @@ TEST(Keeper, GivesUpOnWhatItMayNotEndAndNamesIt) {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can start a process that the keeper, run as nobody, may not signal";
     TempDir folder;
-    fs::permissions(folder.path(), fs::perms(0755));
-    // A helper that takes another user's uid, as sudo does.
-    auto setuid = folder / "setpriv";
-    fs::copy_file("/usr/bin/setpriv", setuid);
-    fs::permissions(setuid, fs::perms(04755));
+    auto setuid = setuid_helper(folder.path());
 
     std::int64_t helper = 0;
     std::vector<std::string> left;
