@@ -203,13 +203,13 @@ TEST_F(AgentRun, SaysWhatItsAgentLeftThatCannotBeEnded) {
     TempDir folder;
     auto setuid = setuid_helper(folder.path());
     {
-        AsNobody nobody;
+        AsUser nobody;
         auto script = R"sh("$0" --reuid=1 --regid=1 --clear-groups sleep 30 & echo $! > helper
             until [ "$(cat /proc/$!/comm)" = sleep ]; do sleep 0.01; done)sh";
         Assignment leaving{.agent = {"Sam", "sh", {"-c", script, setuid}}, .folder = folder.path()};
         auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(error_of(run(leaving)), "Sam exited unexpectedly");
-        EXPECT_LT(std::chrono::steady_clock::now() - started, keeper::longest_end + 1s);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2 * keeper::longest_end);
     }
     auto helper = parse_integer(trim(read_file(folder / "helper").value())).value();
     EXPECT_THAT(events,

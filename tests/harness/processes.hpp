@@ -34,16 +34,17 @@ private:
     OptionalText before_;
 };
 
-// Runs this process as nobody until the end of the scope, keeping the way back to root.
-class AsNobody {
+// Runs this process as another user, nobody unless told, until the end of the scope, keeping the way back
+// to root.
+class AsUser {
 public:
     static constexpr uid_t nobody = 65534;
 
-    AsNobody() {
-        EXPECT_EQ(setresgid(nobody, nobody, 0), 0);
-        EXPECT_EQ(setresuid(nobody, nobody, 0), 0);
+    explicit AsUser(uid_t user = nobody) {
+        EXPECT_EQ(setresgid(user, user, 0), 0);
+        EXPECT_EQ(setresuid(user, user, 0), 0);
     }
-    ~AsNobody() {
+    ~AsUser() {
         EXPECT_EQ(setresuid(0, 0, 0), 0);
         EXPECT_EQ(setresgid(0, 0, 0), 0);
     }

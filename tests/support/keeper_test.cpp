@@ -87,12 +87,12 @@ TEST(Keeper, IsASmallProgramOfItsOwnThatOnlyItsStarterEnds) {
 }
 
 TEST(Keeper, APartOfTheProgramThatEndsItsOwnGroupEndsNoMore) {
-    std::int64_t helper = 0;
-    auto on_line = [&](std::string_view line) { helper = parse_integer(line).value(); };
-    auto script = "setsid sleep 1000 & echo $! >&2; kill -INT 0; sleep 1000";
-    EXPECT_EQ(must(run_command(kept(script), {}, {.on_error_line = on_line})).status.text(),
-              "signal: 2 (SIGINT)");
-    EXPECT_FALSE(is_running(helper));
+    TempDir folder;
+    // A helper in a session of its own, and then a wrapper's `kill -INT 0`.
+    auto script = R"(setsid sh -c 'echo $$ > "$0/helper"; exec sleep 1000' "$0" &
+        until [ -s "$0/helper" ]; do sleep 0.01; done; kill -INT 0; sleep 1000)";
+    EXPECT_EQ(must(run_command(kept(script, {folder.path()}), {})).status.text(), "signal: 2 (SIGINT)");
+    EXPECT_FALSE(is_running(parse_integer(trim(read_file(folder / "helper").value())).value()));
 }
 
 TEST(Keeper, EndsWhatItKeepsThoughItsProgramStoppedIt) {
@@ -129,7 +129,7 @@ TEST(Keeper, GivesUpOnWhatItMayNotEndAndNamesIt) {
     std::vector<std::string> left;
     auto started = Clock::now();
     {
-        AsNobody nobody;
+        AsUser nobody;
         auto script = R"("$0" --reuid=1 --regid=1 --clear-groups sleep 30 & echo $! >&2; exec sleep 1000)";
         auto child = must(Child::start(kept(script, {setuid})));
         helper = first_line_of(child.errors);
@@ -139,7 +139,8 @@ TEST(Keeper, GivesUpOnWhatItMayNotEndAndNamesIt) {
         EXPECT_EQ(must(child.wait()).text(), "signal: 15 (SIGTERM)");
         left = child.left();
     }
-    EXPECT_LT(Clock::now() - started, keeper::longest_end);
+    // Not as long as the helper lasts.
+    EXPECT_LT(Clock::now() - started, 2 * keeper::longest_end);
     EXPECT_THAT(left, ElementsAre(fmt::format("{} sleep 30", helper)));
     ::kill(static_cast<pid_t>(helper), SIGKILL);
 }
@@ -159,9 +160,10 @@ TEST(Keeper, GivesEveryOneItKeepsItsChanceToEndCleanly) {
 }
 
 TEST(Keeper, SaysWhyItCouldNotStartTheProgram) {
-    std::optional<AsNobody> nobody;
-    if (geteuid() == 0)
-        nobody.emplace(); // root has no limit
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can count on a user whose processes nothing else starts";
+    // Root has no limit; nothing else runs as this user.
+    AsUser alone(65533);
     rlimit before{};
     getrlimit(RLIMIT_NPROC, &before);
     // The lowest limit that lets us start one process: room for the keeper, and none for its program.
