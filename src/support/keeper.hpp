@@ -1,16 +1,30 @@
-// The keeper of a child: a small process between us and the program we start, below which every process
-// that the program starts stays, at any depth, even one that leaves its group and session or whose parent
-// ends. When the program ends, or the keeper is told to end (SIGTERM, also when the thread that started it
-// dies), it ends all of them: SIGTERM, a short grace, then SIGKILL. It reaps them and exits as the program
-// did, so that its own exit is the end of everything.
+// The keeper of a child: the small program vesk-keeper (src/keeper/), which stands between us and a program
+// that we start, and below which every process that the program starts stays, at any depth, even one that
+// leaves its group and session or whose parent ends. When the program ends, when it is told to end
+// (SIGTERM), or when the process that started it ends, it ends all of them: SIGTERM, a short grace, then
+// SIGKILL. What it may not end it gives up on and names. It exits as the program did, so that its exit is
+// the end of everything. This header is what both sides know of it.
 #pragma once
 
-#include <sys/types.h>
+#include <chrono>
+#include <filesystem>
 
-namespace vesk_core {
+namespace vesk_core::keeper {
 
-// Runs in a new child between fork and exec, after setsid: the child becomes the keeper and never returns
-// from this call; a new process of its own returns, to be exec'd. The program dies with the keeper.
-void start_keeper(pid_t parent);
+// Found beside our own executable, in the build as when installed.
+inline constexpr const char* program_name = "vesk-keeper";
 
-} // namespace vesk_core
+// Its command line: the process id that started it, then the program and its arguments.
+// On this descriptor it says "started" or "failed {errno}" once, then "left {pid} {command}" for each
+// process that it gave up on, and closes it as it exits.
+inline constexpr int report_descriptor = 3;
+
+inline constexpr auto grace = std::chrono::milliseconds(2000);
+// After the grace, how long it goes on killing before it gives up on what is left.
+inline constexpr auto last_try = std::chrono::milliseconds(1000);
+// The longest that a keeper told to end may take, with a margin; a wait for it goes no longer.
+inline constexpr auto longest_end = grace + last_try + std::chrono::milliseconds(1000);
+
+std::filesystem::path path();
+
+} // namespace vesk_core::keeper

@@ -4,6 +4,7 @@
 #include "support/keeper.hpp"
 #include "support/text.hpp"
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 namespace vesk_core {
 namespace {
@@ -22,18 +24,38 @@ struct Origin {
     Reach reach;
 };
 
+int pidfd_open(pid_t pid) {
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
 // Runs in the child, between fork and exec.
 void detach(void* data) {
     const auto& origin = *static_cast<const Origin*>(data);
     setsid();
-    if (origin.reach == Reach::all) {
-        start_keeper(origin.parent);
-    } else {
+    // A keeper watches our process. Any other child is held, waited for and ended by the thread that
+    // started it, so it may as well die with that thread.
+    if (origin.reach == Reach::group) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != origin.parent)
             _exit(1);
     }
     std::signal(SIGPIPE, SIG_DFL);
+}
+
+// The keeper's first word: whether it started the program, and if not, why.
+Result<> keeper_started(Descriptor& report) {
+    std::string said;
+    char byte = 0;
+    for (ssize_t count; (count = read(report.get(), &byte, 1)) != 0 && byte != '\n';)
+        if (count > 0)
+            said += byte;
+        else if (errno != EINTR)
+            return system_failure();
+    if (said == "started")
+        return {};
+    if (said.starts_with("failed "))
+        return Failure(std::generic_category().message(parse_integer(said.substr(7)).value_or(0)));
+    return fail("{} ended before it started the program", keeper::path().native());
 }
 
 bool holds_nul(const Command& command) {
@@ -137,11 +159,29 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
     // Writing to a child that has gone must be an error, not our end.
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::vector<const char*> argv{command.program.c_str()};
+    bool kept = command.reach == Reach::all;
+    auto keeper = keeper::path();
+    auto parent = std::to_string(getpid());
+    std::vector<const char*> argv;
+    if (kept)
+        argv = {keeper.c_str(), parent.c_str()};
+    argv.push_back(command.program.c_str());
     for (const auto& arg : command.args)
         argv.push_back(arg.c_str());
     argv.push_back(nullptr);
     auto variables = TRY(environment_of(command));
+    Descriptor report, report_end;
+    if (kept) {
+        if (access(keeper.c_str(), X_OK) != 0)
+            return fail("{}: {}", keeper.native(), system_failure().value());
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return system_failure();
+        report = Descriptor(ends[0]);
+        report_end = Descriptor(ends[1]);
+    }
+    int report_fds[] = {report_end.get()};
+    int report_targets[] = {keeper::report_descriptor};
 
     constexpr auto flags =
         GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH_FROM_ENVP | G_SPAWN_CLOEXEC_PIPES);
@@ -153,9 +193,10 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
     auto pipe_to = [&](int& end) { return log ? nullptr : &end; };
     if (!g_spawn_async_with_pipes_and_fds(command.folder.empty() ? nullptr : command.folder.c_str(),
                                           argv.data(), variables.get(), flags, detach, &origin, -1, log_fd,
-                                          log_fd, nullptr, nullptr, 0, &pid, pipe_to(input), pipe_to(output),
-                                          pipe_to(errors), error.out()))
+                                          log_fd, report_fds, report_targets, kept ? 1 : 0, &pid,
+                                          pipe_to(input), pipe_to(output), pipe_to(errors), error.out()))
         return spawn_failure(error);
+    report_end.close();
 
     Child child;
     child.pid_ = pid;
@@ -165,15 +206,21 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
     child.errors = Descriptor(errors);
     for (auto* pipe : {&child.input, &child.output, &child.errors})
         pipe->set_non_blocking();
-    child.exited_ = Descriptor(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    child.exited_ = Descriptor(pidfd_open(pid));
     if (!child.exited_)
         return system_failure();
+    if (kept) {
+        TRY(keeper_started(report));
+        report.set_non_blocking();
+        child.report_ = std::move(report);
+    }
     return child;
 }
 
 Child::Child(Child&& other) noexcept
     : input(std::move(other.input)), output(std::move(other.output)), errors(std::move(other.errors)),
       pid_(std::exchange(other.pid_, 0)), reach_(other.reach_), exited_(std::move(other.exited_)),
+      report_(std::move(other.report_)), reported_(std::move(other.reported_)),
       group_spared_(other.group_spared_) {}
 
 Child::~Child() {
@@ -181,6 +228,18 @@ Child::~Child() {
         return;
     if (!group_spared_)
         kill();
+    // A keeper that was stopped, or that cannot end, must not hold us: past its time it is killed.
+    if (reach_ == Reach::all) {
+        auto until = std::chrono::steady_clock::now() + keeper::longest_end;
+        pollfd exited{exited_.get(), POLLIN, 0};
+        for (auto remaining = keeper::longest_end; exited.revents == 0 && remaining.count() > 0;) {
+            poll(&exited, 1, static_cast<int>(remaining.count()));
+            remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+        }
+        if (exited.revents == 0)
+            ::kill(pid_, SIGKILL);
+    }
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
@@ -197,10 +256,22 @@ Result<ExitStatus> Child::wait(const std::stop_token& stop) {
 }
 
 void Child::kill() const {
-    if (pid_ != 0 && reach_ == Reach::all)
+    if (pid_ != 0 && reach_ == Reach::all) {
         ::kill(pid_, SIGTERM);
-    else if (pid_ != 0)
+        // One that its program stopped would hold the SIGTERM until it went on.
+        ::kill(pid_, SIGCONT);
+    } else if (pid_ != 0) {
         killpg(pid_, SIGKILL);
+    }
+}
+
+std::vector<std::string> Child::left() {
+    drain(report_, reported_);
+    std::vector<std::string> left;
+    for (auto line : split_lines(reported_))
+        if (line.starts_with("left "))
+            left.emplace_back(lossy_utf8(line.substr(5)));
+    return left;
 }
 
 Result<Finished> run_command(const Command& command, const std::stop_token& stop, const RunOptions& options) {
@@ -232,10 +303,19 @@ Result<Finished> run_command(const Command& command, const std::stop_token& stop
 
 Result<> end_with_parent() {
     pid_t parent = getppid();
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    // Had it ended before the call, we would already be someone else's.
+    // Not PR_SET_PDEATHSIG, which follows the thread that started us: a thread pool's may end any time.
+    Descriptor ended(pidfd_open(parent));
+    // Had it ended before, we would already be someone else's.
     if (getppid() != parent)
         return fail("the program that started this one has ended");
+    if (!ended)
+        return system_failure();
+    std::thread([ended = std::move(ended)] {
+        pollfd watched{ended.get(), POLLIN, 0};
+        while (poll(&watched, 1, -1) < 0 && errno == EINTR) {
+        }
+        ::kill(getpid(), SIGTERM);
+    }).detach();
     return {};
 }
 

@@ -35,8 +35,8 @@ struct ExitStatus {
     std::string text() const;
 };
 
-// A running child, for an exchange that `run_command` cannot hold. The system ends it when the thread that
-// started it ends, so that not even a crash of ours leaves it behind.
+// A running child, for an exchange that `run_command` cannot hold. Not even a crash of ours leaves it behind:
+// the system ends a child when the thread that started it ends, a kept child's keeper when our process does.
 class Child {
 public:
     // Fails with the system's text alone. With a log it has no pipes: it reads nothing and prints there.
@@ -49,6 +49,8 @@ public:
     Result<ExitStatus> wait(const std::stop_token& stop = {});
     // Kills the whole group, or has the keeper end everything; safe from any thread.
     void kill() const;
+    // Of a kept child that has ended: what its keeper could not end, each as its process id and command.
+    std::vector<std::string> left();
     // For a child that has ended: what it left running is the user's, and stays.
     void spare_group() { group_spared_ = true; }
 
@@ -68,6 +70,8 @@ private:
     int pid_ = 0;
     Reach reach_ = Reach::group;
     Descriptor exited_;
+    Descriptor report_; // from the keeper
+    std::string reported_;
     bool group_spared_ = false;
 };
 
@@ -90,7 +94,8 @@ struct Finished {
 Result<Finished> run_command(const Command& command, const std::stop_token& stop,
                              const RunOptions& options = {});
 
-// Has this process sent SIGTERM when the one that started it ends; fails when that has ended already.
+// Has this process sent SIGTERM when the process that started it ends, whatever becomes of the thread that
+// did; fails when that has ended already.
 Result<> end_with_parent();
 
 } // namespace vesk_core

@@ -1,5 +1,6 @@
 #include "agents/acp/run.hpp"
 #include "agents/stand_in.hpp"
+#include "support/keeper.hpp"
 
 namespace vesk_core::acp {
 namespace {
@@ -183,6 +184,37 @@ TEST_F(AgentRun, SaysWhyAnAgentFailed) {
         EXPECT_EQ(error_of(run(StandIn(script))), error);
     EXPECT_EQ(error_of(run({{"Sam", "/no/agent"}, "/"})),
               "couldn't run `/no/agent`: No such file or directory");
+}
+
+TEST_F(AgentRun, KeepsTheLastWordsOfAnAgentWhoseHelperHoldsItsErrorsAWhile) {
+    TempDir folder;
+    auto helper = R"(process.on("SIGTERM", () => setTimeout(process.exit, 2500));
+        require("fs").writeFileSync("ready", "");
+        setInterval(() => {}, 1000);)";
+    auto script =
+        R"(node -e "$0" >/dev/null & until [ -e ready ]; do sleep 0.01; done; echo "No credit left." >&2; exit 1)";
+    Assignment crashing{.agent = {"Sam", "sh", {"-c", script, helper}}, .folder = folder.path()};
+    EXPECT_EQ(error_of(run(crashing)), "Sam exited unexpectedly: No credit left.");
+}
+
+TEST_F(AgentRun, SaysWhatItsAgentLeftThatCannotBeEnded) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can start a process that the keeper, run as nobody, may not signal";
+    TempDir folder;
+    auto setuid = setuid_helper(folder.path());
+    {
+        AsUser nobody;
+        auto script = R"sh("$0" --reuid=1 --regid=1 --clear-groups sleep 30 & echo $! > helper
+            until [ "$(cat /proc/$!/comm)" = sleep ]; do sleep 0.01; done)sh";
+        Assignment leaving{.agent = {"Sam", "sh", {"-c", script, setuid}}, .folder = folder.path()};
+        auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(error_of(run(leaving)), "Sam exited unexpectedly");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2 * keeper::longest_end);
+    }
+    auto helper = parse_integer(trim(read_file(folder / "helper").value())).value();
+    EXPECT_THAT(events,
+                Contains(status(fmt::format("Sam left running what Vesk may not end: {} sleep 30", helper))));
+    ::kill(static_cast<pid_t>(helper), SIGKILL);
 }
 
 TEST_F(AgentRun, CarriesTenMegabytesEachWay) {

@@ -1,9 +1,12 @@
 // The processes and the environment around a test.
 #pragma once
 
+#include "harness/expect.hpp"
 #include "support/environment.hpp"
 #include "support/files.hpp"
 #include "support/text.hpp"
+
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -30,5 +33,31 @@ private:
     const char* name_;
     OptionalText before_;
 };
+
+// Runs this process as another user, nobody unless told, until the end of the scope, keeping the way back
+// to root.
+class AsUser {
+public:
+    static constexpr uid_t nobody = 65534;
+
+    explicit AsUser(uid_t user = nobody) {
+        EXPECT_EQ(setresgid(user, user, 0), 0);
+        EXPECT_EQ(setresuid(user, user, 0), 0);
+    }
+    ~AsUser() {
+        EXPECT_EQ(setresuid(0, 0, 0), 0);
+        EXPECT_EQ(setresgid(0, 0, 0), 0);
+    }
+};
+
+// For root: a program in the folder that gives what it runs another user's uid, as sudo does, for
+// processes of nobody's to start. "$helper --reuid=1 --regid=1 --clear-groups sleep 30".
+inline fs::path setuid_helper(const fs::path& folder) {
+    fs::permissions(folder, fs::perms(0777));
+    auto helper = folder / "setpriv";
+    fs::copy_file("/usr/bin/setpriv", helper);
+    fs::permissions(helper, fs::perms(04755));
+    return helper;
+}
 
 } // namespace vesk_core

@@ -62,7 +62,11 @@ test("ends with the program that started it, though its input stays open, and so
   fs.writeFileSync(blender, `#!/bin/sh\necho $$ > ${folder}/pid\nexec sleep 1000\n`, { mode: 0o755 });
   // The shell hands the server its own input, names it, and waits.
   const parent = 'exec 3<&0; "$0" "$@" <&3 3<&- & echo $! >&2; wait';
-  const { child, printed } = start(t, ["--listing", "alder"], { VESK_BLENDER: blender }, parent);
+  const { child, printed } = start(t, ["--listing", "alder"], { VESK_BLENDER: blender }, [
+    "sh",
+    "-c",
+    parent,
+  ]);
   child.stdin.write(`${toolCall("blender", { script: "pass" })}\n`);
   const server = await eventually(() => Number(printed.stderr));
   t.after(() => isRunning(server) && process.kill(server, "SIGKILL"));
@@ -71,4 +75,40 @@ test("ends with the program that started it, though its input stays open, and so
 
   process.kill(child.pid, "SIGKILL");
   await eventually(() => !isRunning(server) && !isRunning(started), "the server and Blender to end");
+});
+
+test("lives on when the thread that started it ends, and ends with its input", async (t) => {
+  // A client whose pool's thread starts the server, has a first answer and ends, as codex's does; then the
+  // client passes lines on both ways.
+  const client = `
+import subprocess, sys, threading
+started = []
+def start():
+    server = subprocess.Popen(sys.argv[1:], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    server.stdin.write(sys.stdin.readline().encode())
+    server.stdin.flush()
+    sys.stdout.write(server.stdout.readline().decode())
+    started.append(server)
+thread = threading.Thread(target=start)
+thread.start()
+thread.join()
+server = started[0]
+print(server.pid, file=sys.stderr, flush=True)
+for line in sys.stdin:
+    server.stdin.write(line.encode())
+    server.stdin.flush()
+    sys.stdout.write(server.stdout.readline().decode())
+    sys.stdout.flush()
+server.stdin.close()
+sys.exit(server.wait())`;
+  const { child, ended, printed } = start(t, ["--listing", "alder"], {}, ["python3", "-c", client]);
+  child.stdin.write(`${ping}\n`);
+  const server = await eventually(() => parseInt(printed.stderr, 10));
+  t.after(() => isRunning(server) && process.kill(server, "SIGKILL"));
+
+  child.stdin.write(`${ping}\n`);
+  await eventually(() => printed.stdout.split("\n").length > 2 || !isRunning(server), "a second answer");
+  child.stdin.end();
+  const { code, stdout } = await ended;
+  assert.deepEqual({ code, stdout }, { code: 0, stdout: `${pong}\n${pong}\n` });
 });

@@ -35,14 +35,14 @@ export async function call(client, name, args) {
 }
 
 /**
- * The bare process; `ended` gives its exit code and all that it printed. A `parent`, if given, is a shell script
- * that starts it with "$0" "$@".
+ * The bare process; `ended` gives its exit code and all that it printed. A `parent`, if given, is the command
+ * line of a program that is handed the server's own after it, and starts it.
  */
 export function start(t, options, variables = {}, parent = undefined) {
   const env = { ...environmentFor(t), ...variables };
   const args = ["mcp", ...options];
   const child = parent
-    ? spawn("sh", ["-c", parent, command, ...args], { env })
+    ? spawn(parent[0], [...parent.slice(1), command, ...args], { env })
     : spawn(command, args, { env });
   child.stdin.on("error", () => {});
   const printed = { stdout: "", stderr: "" };

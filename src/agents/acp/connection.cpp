@@ -1,13 +1,15 @@
 #include "agents/acp/connection.hpp"
 
-#include "agents/acp/output_tail.hpp"
 #include "model/version.hpp"
+#include "support/keeper.hpp"
 
 namespace vesk_core::acp {
 namespace {
 
 constexpr std::size_t error_lines_kept = 8;
 constexpr auto parting_time = std::chrono::seconds(2);
+// Once everything has ended, for the reader to come to the end of the pipe.
+constexpr auto reading_the_rest = std::chrono::milliseconds(200);
 
 } // namespace
 
@@ -45,9 +47,15 @@ Result<Child> Connection::start_agent(const AgentCommand& command, const std::fi
     return Child::start(process).context(fmt::format("couldn't run `{}`", command.program));
 }
 
-Connection::Connection(Child agent, std::size_t longest) : agent_(std::move(agent)) {
+Connection::Connection(Child agent, std::size_t longest)
+    : agent_(std::move(agent)), errors_(OutputTail(error_lines_kept)) {
     readers_.start([this, longest](const std::stop_token& stop) { read_messages(longest, stop); });
     readers_.start([this](const std::stop_token& stop) { read_errors(stop); });
+    // What the keeper could not end may hold the agent's output open long after the agent has gone.
+    readers_.start([this](const std::stop_token& stop) {
+        if (agent_.wait(stop) && sleep_for(reading_the_rest, stop))
+            inbox_.close();
+    });
 }
 
 void Connection::read_messages(std::size_t longest, const std::stop_token& stop) {
@@ -66,9 +74,9 @@ void Connection::read_messages(std::size_t longest, const std::stop_token& stop)
 }
 
 void Connection::read_errors(const std::stop_token& stop) {
-    OutputTail tail(error_lines_kept);
-    each_line(agent_.errors, stop, [&](std::string_view line) { tail.add(line); });
-    last_errors_.send(tail.text());
+    each_line(agent_.errors, stop, [&](std::string_view line) { errors_.lock()->add(line); });
+    last_errors_.send(errors_.lock()->text());
+    errors_ended_.request_stop();
 }
 
 Result<> Connection::send(Json message, const std::stop_token& stop) {
@@ -99,15 +107,26 @@ std::optional<Connection::Incoming> Connection::receive(const std::stop_token& s
     return stop.stop_requested() ? std::nullopt : inbox_.receive(stop);
 }
 
-void Connection::hang_up(const std::stop_token& stop) {
+std::vector<std::string> Connection::hang_up(const std::stop_token& stop) {
     agent_.input.close();
-    ignore(agent_.wait(TimeLimit(parting_time, stop).token()));
+    if (!agent_.wait(TimeLimit(parting_time, stop).token())) {
+        agent_.kill();
+        ignore(agent_.wait(TimeLimit(keeper::longest_end).token()));
+    }
+    return agent_.left();
 }
 
 Failure Connection::ended_early(std::string_view name, const std::stop_token& stop) {
     if (stop.stop_requested())
         return stopped();
-    auto said = last_errors_.receive(TimeLimit(parting_time, stop).token()).value_or("");
+    // A helper may hold the pipe, and the last words behind it, until the agent's keeper has ended it.
+    TimeLimit limit(keeper::longest_end, stop);
+    std::stop_source either;
+    std::stop_callback on_time(limit.token(), [&] { either.request_stop(); });
+    std::stop_callback on_end(errors_ended_.get_token(), [&] { either.request_stop(); });
+    ignore(agent_.wait(either.get_token()));
+    auto said =
+        last_errors_.receive(TimeLimit(reading_the_rest, stop).token()).value_or(errors_.lock()->text());
     return fail("{} exited unexpectedly{}{}", name, said.empty() ? "" : ": ", said);
 }
 

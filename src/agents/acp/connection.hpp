@@ -4,7 +4,9 @@
 
 #include "agents/acp/agent.hpp"
 #include "agents/acp/events.hpp"
+#include "agents/acp/output_tail.hpp"
 #include "support/channel.hpp"
+#include "support/guarded.hpp"
 #include "support/json.hpp"
 #include "support/tasks.hpp"
 
@@ -42,8 +44,9 @@ public:
     // Safe from any thread.
     void interject(Control control) { inbox_.send(std::move(control)); }
 
-    // Lets the agent tidy up after itself, for a moment at most.
-    void hang_up(const std::stop_token& stop);
+    // Lets the agent tidy up after itself, for a moment at most, then ends it with all it started. Gives
+    // what could not be ended, each as its process id and command.
+    std::vector<std::string> hang_up(const std::stop_token& stop);
     // Says that the agent has gone, with the last lines of its standard error.
     Failure ended_early(std::string_view name, const std::stop_token& stop);
 
@@ -55,7 +58,9 @@ private:
     Child agent_;
     int requests_ = 0;
     Channel<Incoming> inbox_;
+    Guarded<OutputTail> errors_;
     Channel<std::string> last_errors_; // sent once, when the pipe ends
+    std::stop_source errors_ended_;
     Tasks readers_;
 };
 

@@ -34,7 +34,9 @@ public:
         std::jthread relay([&](const std::stop_token& ended) { relay_controls(controls, ended); });
 
         auto stop_reason = converse();
-        agent_.hang_up(given_up());
+        if (auto left = agent_.hang_up(given_up()); !left.empty())
+            on_event_(
+                Status{fmt::format("{} left running what Vesk may not end: {}", name_, join(left, "; "))});
         // However an agent that was told to stop ends, it has stopped.
         if (cancelled_)
             stop_reason = "cancelled";

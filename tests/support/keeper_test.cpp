@@ -1,0 +1,183 @@
+#include "harness/expect.hpp"
+#include "harness/processes.hpp"
+#include "harness/temp_dir.hpp"
+#include "support/keeper.hpp"
+#include "support/process.hpp"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace vesk_core {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Command kept(std::string script, std::vector<std::string> args = {}) {
+    args.insert(args.begin(), {"-c", std::move(script)});
+    return {.program = "sh", .args = std::move(args), .reach = Reach::all};
+}
+
+// The fields of /proc/{pid}/stat after the name: state, parent, group, session, ...
+std::vector<std::string> stat_of(std::int64_t pid) {
+    auto stat = read_file(fmt::format("/proc/{}/stat", pid)).value_or("");
+    auto after_name = stat.substr(stat.rfind(')') + 2);
+    std::vector<std::string> fields;
+    for (auto field : split(after_name, ' '))
+        fields.emplace_back(field);
+    return fields;
+}
+
+bool is_stopped(std::int64_t pid) {
+    return stat_of(pid).at(0) == "T";
+}
+
+std::int64_t only_child_of(std::int64_t pid) {
+    auto listed = read_file(fmt::format("/proc/{}/task/{}/children", pid, pid)).value_or("");
+    return parse_integer(trim(listed)).value_or(0);
+}
+
+std::int64_t first_line_of(Descriptor& pipe) {
+    LineReader lines(pipe);
+    auto line = must(lines.next());
+    return line ? parse_integer(*line).value_or(0) : 0;
+}
+
+std::size_t files_named(const TempDir& folder, std::string_view start) {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        count += entry.path().filename().native().starts_with(start);
+    return count;
+}
+
+TEST(Keeper, IsASmallProgramOfItsOwnThatOnlyItsStarterEnds) {
+    std::optional<Child> child;
+    // A thread of a pool, say, that ends long before the child does.
+    std::thread([&] {
+        child.emplace(must(Child::start({.program = "sleep", .args = {"1000"}, .reach = Reach::all})));
+    }).join();
+    auto keeper = child->pid();
+    auto program = only_child_of(keeper);
+    ASSERT_TRUE(is_running(program));
+
+    EXPECT_EQ(trim(read_file(fmt::format("/proc/{}/comm", keeper)).value()), keeper::program_name);
+    auto status = read_file(fmt::format("/proc/{}/status", keeper)).value();
+    auto resident_kib = std::strtoll(status.c_str() + status.find("VmRSS:") + 6, nullptr, 10);
+    EXPECT_LT(resident_kib, 8 * 1024);
+    auto fields = stat_of(program);
+    EXPECT_EQ(fields.at(2), std::to_string(program)) << "its own group";
+    EXPECT_EQ(fields.at(3), std::to_string(program)) << "its own session";
+
+    unsigned long long sent = 0;
+    for (int signal : {SIGUSR1, SIGXCPU, SIGINT, SIGHUP, SIGQUIT, SIGTSTP, SIGPIPE, SIGALRM}) {
+        ::kill(static_cast<pid_t>(keeper), signal);
+        sent |= 1ULL << (signal - 1);
+    }
+    // Blocked, they wait there unheeded.
+    EXPECT_TRUE(eventually([&] {
+        auto status = read_file(fmt::format("/proc/{}/status", keeper)).value_or("");
+        auto pending = std::strtoull(status.c_str() + status.find("ShdPnd:") + 7, nullptr, 16);
+        return (pending & sent) == sent;
+    }));
+    EXPECT_TRUE(is_running(keeper) && !is_stopped(keeper) && is_running(program));
+
+    child.reset();
+    EXPECT_FALSE(is_running(program));
+}
+
+TEST(Keeper, APartOfTheProgramThatEndsItsOwnGroupEndsNoMore) {
+    TempDir folder;
+    // A helper in a session of its own, and then a wrapper's `kill -INT 0`.
+    auto script = R"(setsid sh -c 'echo $$ > "$0/helper"; exec sleep 1000' "$0" &
+        until [ -s "$0/helper" ]; do sleep 0.01; done; kill -INT 0; sleep 1000)";
+    EXPECT_EQ(must(run_command(kept(script, {folder.path()}), {})).status.text(), "signal: 2 (SIGINT)");
+    EXPECT_FALSE(is_running(parse_integer(trim(read_file(folder / "helper").value())).value()));
+}
+
+TEST(Keeper, EndsWhatItKeepsThoughItsProgramStoppedIt) {
+    // What stops, and which process to watch for it.
+    const std::pair<std::string_view, std::string_view> stops[] = {
+        {"kill -STOP $PPID", "$PPID"},
+        {"kill -STOP 0", "$$"},
+    };
+    for (const auto& [stop, watched] : stops) {
+        std::stop_source stopping;
+        std::int64_t pid = 0;
+        std::jthread stopper;
+        auto on_line = [&](std::string_view line) {
+            pid = parse_integer(line).value();
+            stopper =
+                std::jthread([&] { eventually([&] { return is_stopped(pid); }) && stopping.request_stop(); });
+        };
+        auto started = Clock::now();
+        auto script = fmt::format("echo {} >&2; {}; exec sleep 1000", watched, stop);
+        EXPECT_EQ(error_of(run_command(kept(script), stopping.get_token(), {.on_error_line = on_line})),
+                  "stopped");
+        EXPECT_LT(Clock::now() - started, keeper::longest_end) << stop;
+        EXPECT_TRUE(eventually([&] { return !is_running(pid); })) << stop;
+    }
+}
+
+TEST(Keeper, GivesUpOnWhatItMayNotEndAndNamesIt) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can start a process that the keeper, run as nobody, may not signal";
+    TempDir folder;
+    auto setuid = setuid_helper(folder.path());
+
+    std::int64_t helper = 0;
+    std::vector<std::string> left;
+    auto started = Clock::now();
+    {
+        AsUser nobody;
+        auto script = R"("$0" --reuid=1 --regid=1 --clear-groups sleep 30 & echo $! >&2; exec sleep 1000)";
+        auto child = must(Child::start(kept(script, {setuid})));
+        helper = first_line_of(child.errors);
+        ASSERT_TRUE(eventually([&] { return read_file(fmt::format("/proc/{}/comm", helper)) == "sleep\n"; }));
+        started = Clock::now();
+        child.kill();
+        EXPECT_EQ(must(child.wait()).text(), "signal: 15 (SIGTERM)");
+        left = child.left();
+    }
+    // Not as long as the helper lasts.
+    EXPECT_LT(Clock::now() - started, 2 * keeper::longest_end);
+    EXPECT_THAT(left, ElementsAre(fmt::format("{} sleep 30", helper)));
+    ::kill(static_cast<pid_t>(helper), SIGKILL);
+}
+
+TEST(Keeper, GivesEveryOneItKeepsItsChanceToEndCleanly) {
+    // A helper that reaps each of its many children as it ends, as libuv does.
+    TempDir folder;
+    auto script = R"(for i in $(seq 150); do
+        sh -c 'trap "echo > \"$0/ended-$$\"; exit" TERM; echo > "$0/ready-$$"; while :; do sleep 1; done' "$0" &
+    done
+    wait)";
+    auto child = must(Child::start(kept(script, {folder.path()})));
+    ASSERT_TRUE(eventually([&] { return files_named(folder, "ready-") == 150; }));
+    child.kill();
+    must(child.wait());
+    EXPECT_EQ(files_named(folder, "ended-"), 150);
+}
+
+TEST(Keeper, SaysWhyItCouldNotStartTheProgram) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can count on a user whose processes nothing else starts";
+    // Root has no limit; nothing else runs as this user.
+    AsUser alone(65533);
+    rlimit before{};
+    getrlimit(RLIMIT_NPROC, &before);
+    // The lowest limit that lets us start one process: room for the keeper, and none for its program.
+    rlimit room = before;
+    std::optional<Result<Finished>> started;
+    for (room.rlim_cur = 1; !started && room.rlim_cur < 10'000; ++room.rlim_cur) {
+        setrlimit(RLIMIT_NPROC, &room);
+        if (run_command({.program = "true"}, {}))
+            started = run_command(kept("exit 0"), {});
+    }
+    setrlimit(RLIMIT_NPROC, &before);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(error_of(*started), "Resource temporarily unavailable");
+}
+
+} // namespace
+} // namespace vesk_core
