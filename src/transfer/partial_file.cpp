@@ -48,11 +48,12 @@ Result<Descriptor> PartialFile::create(Readers readers) const {
 }
 
 Result<> PartialFile::copy_from(const fs::path& source, Readers readers, const std::stop_token& stop) const {
-    auto from = TRY(open_file(source, O_RDONLY));
-    auto to = TRY(create(readers));
+    auto reading = fmt::format("could not read {}", source.native());
+    auto from = TRY(open_to_read(source).context(reading));
+    auto to = TRY(writing(path_, create(readers)));
     std::vector<char> buffer(piece_size);
-    while (auto count = TRY(from.read(buffer, stop)))
-        TRY(to.write({buffer.data(), count}));
+    while (auto count = TRY(from.read(buffer, stop).context(reading)))
+        TRY(writing(path_, to.write({buffer.data(), count})));
     return {};
 }
 
