@@ -41,7 +41,8 @@ Result<> read_pieces(const fs::path& path, std::uint64_t most, Consume&& consume
     std::vector<char> buffer(128 * 1024);
     std::uint64_t total = 0;
     while (auto count = TRY(file.read(buffer))) {
-        if ((total += count) > most)
+        total += count;
+        if (total > most)
             return larger_than(most);
         TRY(consume(std::string_view(buffer.data(), count)));
     }
@@ -274,7 +275,8 @@ Result<> copy_to_file(const fs::path& from, const fs::path& to, std::uint64_t si
     auto file = TRY(PendingFile::create(to, readers));
     std::uint64_t copied = 0;
     TRY(read_pieces(from, no_limit, [&](std::string_view piece) -> Result<> {
-        if ((copied += piece.size()) > size)
+        copied += piece.size();
+        if (copied > size)
             return fail("{}", changed_while_copied);
         return file.write(piece);
     }));
