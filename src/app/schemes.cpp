@@ -2,6 +2,7 @@
 
 #include "app/percent_decode.hpp"
 #include "model/research.hpp"
+#include "store/file_checks.hpp"
 
 namespace vesk_app_lib {
 namespace {
@@ -32,7 +33,7 @@ Result<SchemeReply> read_attachment(AppState& state, std::string_view value) {
     if (!id)
         return fail("bad attachment URL");
     auto file = TRY(state.db.lock()->attachment(*id));
-    auto bytes = TRY(read_file(state.paths.attachment(file)));
+    auto bytes = TRY(read_file(state.paths.attachment(file), vesk_core::files::max_size));
     return SchemeReply{.content_type = content_type(file.name), .body = std::move(bytes)};
 }
 

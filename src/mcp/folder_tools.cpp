@@ -54,7 +54,8 @@ Result<std::string> attach_file(const Call& call) {
     // Reading a pipe would never end, and a huge file would not fit in memory.
     TRY(files::check_file(file));
 
-    auto bytes = TRY(read_file(file).context(file.native()));
+    // The check and the read are two steps, between which another file may take its place.
+    auto bytes = TRY(read_file(file, files::max_size).context(file.native()));
     auto attached =
         TRY(server.db.attach_bytes(server.paths, call.key, {.thread = server.thread}, name, bytes, call.now));
     return fmt::format("Attached {} ({}); it's shown with your reply.", attached.name,

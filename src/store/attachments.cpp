@@ -80,9 +80,16 @@ Result<Research> Db::attach_file(const Paths& paths, Text key, const Origin& ori
                                  Seconds now) {
     auto [name, size] = TRY(files::check_file(file));
     Attachment row{0, std::string(key), name, size, now, origin.thread, origin.note};
-    // A private document must not become readable to others by being attached.
-    auto copy = [&](const fs::path& target) { return copy_to_file(file, target, readers_of(file)); };
-    TRY(add_file(paths, row, copy).context("could not copy " + file.native()));
+    // A private document must not become readable to others by being attached. One that is being written
+    // meanwhile is not stored at all, rather than stored short under the size it had.
+    bool changed = false;
+    auto copy = [&](const fs::path& target) {
+        auto copied = copy_to_file(file, target, size, readers_of(file));
+        changed = !copied && copied.error() == changed_while_copied;
+        return copied;
+    };
+    if (auto added = add_file(paths, row, copy); !added)
+        return fail("could not copy {}: {}", file.native(), changed ? changed_while_copied : added.error());
     return research(key);
 }
 

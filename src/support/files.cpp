@@ -25,28 +25,27 @@ Result<> refuse_nul(const fs::path& path) {
     return {};
 }
 
-// Opening a pipe waits for a writer, and reading one or a device need never end: only a regular file is read.
-Result<Descriptor> open_to_read(const fs::path& path) {
-    auto file = TRY(open_file(path, O_RDONLY | O_NONBLOCK));
+Failure larger_than(std::uint64_t most) {
+    return fail("the file is larger than {} MB", most >> 20);
+}
+
+// Reads no more than a piece beyond `most`.
+template <class Consume>
+Result<> read_pieces(const fs::path& path, std::uint64_t most, Consume&& consume) {
+    auto file = TRY(open_to_read(path));
     struct stat status {};
     if (fstat(file.get(), &status) != 0)
         return system_failure();
-    if (S_ISDIR(status.st_mode)) {
-        errno = EISDIR;
-        return system_failure();
-    }
-    if (!S_ISREG(status.st_mode))
-        return fail("Not a regular file");
-    fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-    return file;
-}
-
-template <class Consume>
-Result<> read_pieces(const fs::path& path, Consume&& consume) {
-    auto file = TRY(open_to_read(path));
+    if (static_cast<std::uint64_t>(status.st_size) > most)
+        return larger_than(most);
     std::vector<char> buffer(128 * 1024);
-    while (auto count = TRY(file.read(buffer)))
+    std::uint64_t total = 0;
+    while (auto count = TRY(file.read(buffer))) {
+        total += count;
+        if (total > most)
+            return larger_than(most);
         TRY(consume(std::string_view(buffer.data(), count)));
+    }
     return {};
 }
 
@@ -97,6 +96,16 @@ fs::path absolute_path(const fs::path& path) {
     return error ? path : absolute;
 }
 
+bool has_entry(const fs::path& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+bool is_broken_link(const fs::path& path) {
+    std::error_code error;
+    return fs::is_symlink(path, error) && !path_exists(path);
+}
+
 Readers readers_of(const fs::path& file) {
     std::error_code error;
     auto others = fs::status(file, error).permissions() & fs::perms::others_read;
@@ -111,17 +120,48 @@ Result<Descriptor> open_file(const fs::path& path, int flags, Readers readers) {
     return file;
 }
 
-Result<std::string> read_file(const fs::path& path) {
+// Another process's lease on a file, a file server's say, has the open wait until the holder lets go. Only a
+// regular file can have one, and it is opened by way of the one found, whatever takes its name meanwhile.
+Result<Descriptor> open_leased(const fs::path& path) {
+    auto found = TRY(open_file(path, O_PATH));
+    struct stat status {};
+    if (fstat(found.get(), &status) != 0)
+        return system_failure();
+    if (!S_ISREG(status.st_mode))
+        return fail("Not a regular file");
+    return open_file(fmt::format("/proc/self/fd/{}", found.get()), O_RDONLY);
+}
+
+// Opening a pipe waits for a writer, and reading one or a device need never end.
+Result<Descriptor> open_to_read(const fs::path& path) {
+    auto opened = open_file(path, O_RDONLY | O_NONBLOCK);
+    if (!opened && errno == EWOULDBLOCK)
+        opened = open_leased(path);
+    auto file = TRY(std::move(opened));
+    struct stat status {};
+    if (fstat(file.get(), &status) != 0)
+        return system_failure();
+    if (S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return system_failure();
+    }
+    if (!S_ISREG(status.st_mode))
+        return fail("Not a regular file");
+    fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    return file;
+}
+
+Result<std::string> read_file(const fs::path& path, std::uint64_t most) {
     std::string bytes;
-    TRY(read_pieces(path, [&](std::string_view piece) {
+    TRY(read_pieces(path, most, [&](std::string_view piece) {
         bytes += piece;
         return Result<>();
     }));
     return bytes;
 }
 
-Result<std::string> read_text_file(const fs::path& path) {
-    auto text = TRY(read_file(path));
+Result<std::string> read_text_file(const fs::path& path, std::uint64_t most) {
+    auto text = TRY(read_file(path, most));
     if (!is_utf8(text))
         return fail("the file is not valid UTF-8");
     return text;
@@ -129,7 +169,7 @@ Result<std::string> read_text_file(const fs::path& path) {
 
 Result<bool> file_holds(const fs::path& path, std::string_view bytes) {
     bool same = true;
-    TRY(read_pieces(path, [&](std::string_view piece) {
+    TRY(read_pieces(path, no_limit, [&](std::string_view piece) {
         same = same && bytes.starts_with(piece);
         bytes.remove_prefix(same ? piece.size() : 0);
         return Result<>();
@@ -227,7 +267,21 @@ Result<> write_new_file(const fs::path& path, std::string_view bytes, Readers re
 
 Result<> copy_to_file(const fs::path& from, const fs::path& to, Readers readers) {
     auto file = TRY(PendingFile::create(to, readers));
-    TRY(read_pieces(from, [&](std::string_view piece) { return file.write(piece); }));
+    TRY(read_pieces(from, no_limit, [&](std::string_view piece) { return file.write(piece); }));
+    return file.commit();
+}
+
+Result<> copy_to_file(const fs::path& from, const fs::path& to, std::uint64_t size, Readers readers) {
+    auto file = TRY(PendingFile::create(to, readers));
+    std::uint64_t copied = 0;
+    TRY(read_pieces(from, no_limit, [&](std::string_view piece) -> Result<> {
+        copied += piece.size();
+        if (copied > size)
+            return fail("{}", changed_while_copied);
+        return file.write(piece);
+    }));
+    if (copied != size)
+        return fail("{}", changed_while_copied);
     return file.commit();
 }
 

@@ -5,6 +5,7 @@
 #include "support/descriptor.hpp"
 
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 namespace vesk_core {
@@ -27,12 +28,25 @@ fs::path folder_of(const fs::path& file);
 // For handing to a process that has another working folder.
 fs::path absolute_path(const fs::path& path);
 
+// Whether the name is taken, also by a link that leads nowhere.
+bool has_entry(const fs::path& path);
+// A link that leads nowhere, or round in a loop: to a disk that is not mounted, say.
+bool is_broken_link(const fs::path& path);
+
 Readers readers_of(const fs::path& file);
 
+// How much of a file is read into memory whole: settings files and playbooks are far smaller.
+inline constexpr std::uint64_t most_text_bytes = 16 << 20;
+inline constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
+
 Result<Descriptor> open_file(const fs::path& path, int flags, Readers readers = Readers::anyone);
-Result<std::string> read_file(const fs::path& path);
+// Without waiting, and only a regular file: anything else that a user or an agent put in its place fails with
+// "Not a regular file" (a folder with "Is a directory").
+Result<Descriptor> open_to_read(const fs::path& path);
+// A file larger than `most` is refused before it is read, and one that grows beyond it as soon as it does.
+Result<std::string> read_file(const fs::path& path, std::uint64_t most = no_limit);
 // Fails on bytes that are not UTF-8.
-Result<std::string> read_text_file(const fs::path& path);
+Result<std::string> read_text_file(const fs::path& path, std::uint64_t most = most_text_bytes);
 Result<bool> file_holds(const fs::path& path, std::string_view bytes);
 
 // With every missing folder above it.
@@ -74,6 +88,10 @@ private:
 // Each goes through a PendingFile.
 Result<> write_file(const fs::path& path, std::string_view bytes, Readers readers = Readers::anyone);
 Result<> copy_to_file(const fs::path& from, const fs::path& to, Readers readers = Readers::anyone);
+// Copies nothing, and fails with `changed_while_copied`, unless the file holds `size` bytes from start to
+// end.
+Result<> copy_to_file(const fs::path& from, const fs::path& to, std::uint64_t size, Readers readers);
+inline constexpr std::string_view changed_while_copied = "the file changed while it was being copied";
 // Writes the file only where there is none, so that nothing that the user wrote meanwhile is lost.
 Result<> write_new_file(const fs::path& path, std::string_view bytes, Readers readers = Readers::anyone);
 

@@ -40,17 +40,18 @@ fs::path folder_above(const fs::path& folder) {
     return (folder.has_filename() ? folder : folder.parent_path()).parent_path();
 }
 
-// A folder that is not there yet is made by the next run, but not a whole path.
+// A folder that is not there yet is made by the next run, but not a whole path, nor where a link leads
+// nowhere: made in place of a disk that is not mounted, it would protect nothing.
 bool cannot_be_made(const fs::path& folder) {
-    return !is_folder(folder) && !is_folder(folder_above(folder));
+    return !is_folder(folder) && (!is_folder(folder_above(folder)) || is_broken_link(folder));
 }
 
 // Also when a file has taken the folder's place.
 bool is_missing(const fs::path& folder) {
-    return cannot_be_made(folder) || (!is_folder(folder) && path_exists(folder));
+    return cannot_be_made(folder) || (!is_folder(folder) && has_entry(folder));
 }
 
-// Only the last level: made in place of a disk that is not mounted, it would protect nothing.
+// Only the last level.
 Result<> ensure_folder(const fs::path& folder) {
     if (is_folder(folder))
         return {};
@@ -65,11 +66,11 @@ Result<> ensure_folder(const fs::path& folder) {
 
 Result<> place(const PartialFile& bundle, const fs::path& target, const std::stop_token& stop) {
     if (rename_path(bundle.path(), target))
-        return sync_path(folder_of(target));
+        return transfer::writing(target, sync_path(folder_of(target)));
     // The folder lies on another file system.
     auto copy = PartialFile::beside(target);
-    TRY(copy.copy_from(bundle.path(), Readers::anyone, stop));
-    return copy.move_to(target);
+    TRY(copy.copy_from(bundle.path(), Readers::anyone, stop, target));
+    return transfer::writing(target, copy.move_to(target));
 }
 
 // The new one is not always the first: a clock that was wrong leaves dates in the future.
@@ -124,7 +125,7 @@ Result<transfer::Summary> run(Guarded<Db>& db, const Paths& paths, const Setting
         TRY(transfer::export_all(db, paths, bundle.path(), transfer::Configuration::left_out, now, stop));
 
     auto target = settings.folder / file_name(settings.computer, now);
-    TRY(transfer::writing(target, place(bundle, target, stop)));
+    TRY(place(bundle, target, stop));
     rotate(settings, target);
     summary.path = lossy_utf8(target.native());
     return summary;

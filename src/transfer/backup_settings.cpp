@@ -26,7 +26,9 @@ Result<> save(const Paths& paths, const Settings& settings) {
 
 Result<std::optional<Settings>> load(const Paths& paths) {
     auto file = paths.backup_file();
-    if (is_gone(file))
+    // A loop of links is no missing file but one that cannot be read.
+    std::error_code unreadable;
+    if (fs::status(file, unreadable).type() == fs::file_type::not_found)
         return std::nullopt;
     auto text = TRY(read_text_file(file).context(file.native()));
     return TRY(from_json_text<Settings>(text).context(file.native()));

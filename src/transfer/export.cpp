@@ -23,21 +23,21 @@ Result<> snapshot(Db& db, const PartialFile& copy, Readers readers, const std::s
     // This is for the copy only. SQLite reads and writes a file's bytes page by page.
     TRY(db.sql().script("PRAGMA page_size = 16384"));
     Interruptible interruptible(db.sql(), stop);
-    if (auto copied = db.sql().run("VACUUM INTO ?1", copy.path().native()); !copied)
-        return fail("{}", sqlite_description(copied.error()));
-    return {};
+    return db.sql().run("VACUUM INTO ?1", copy.path().native());
 }
 
+// Errors of reading a file name it; those of writing the copy, on a full disk say, name the copy.
 Result<> add_files(const fs::path& copy, const std::vector<CarriedFile>& files, Seconds now,
                    const std::stop_token& stop) {
-    auto bundle = TRY(Sql::open(copy, Sql::Access::read_write));
-    TRY(bundle.script(bundle_tables));
-    auto transaction = TRY(bundle.begin());
-    TRY(bundle.run("INSERT INTO bundle_meta VALUES ('format', ?1), ('exported_at', ?2), ('app_version', ?3)",
-                   bundle_format, now, core_version));
+    auto bundle = TRY(writing(copy, Sql::open(copy, Sql::Access::read_write)));
+    TRY(writing(copy, bundle.script(bundle_tables)));
+    auto transaction = TRY(writing(copy, bundle.begin()));
+    TRY(writing(copy, bundle.run("INSERT INTO bundle_meta VALUES ('format', ?1), ('exported_at', ?2), "
+                                 "('app_version', ?3)",
+                                 bundle_format, now, core_version)));
     for (const auto& file : files)
-        TRY(StoredFile::add(bundle, file.name, file.place, stop));
-    return transaction.commit();
+        TRY(StoredFile::add(bundle, copy, file.name, file.place, stop));
+    return writing(copy, transaction.commit());
 }
 
 } // namespace

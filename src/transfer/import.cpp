@@ -38,8 +38,7 @@ Result<> check_records(Db& theirs, const std::stop_token& stop) {
 
 // Makes the copy a sound database of this version's schema.
 Result<> prepare(const PartialFile& copy, const fs::path& bundle, const std::stop_token& stop) {
-    TRY(copy.copy_from(bundle, Readers::owner, stop)
-            .context(fmt::format("could not read {}", bundle.native())));
+    TRY(copy.copy_from(bundle, Readers::owner, stop));
     if (auto sound = check_structure(copy.path(), stop); !sound)
         return cannot_import(bundle, sound.error());
     auto theirs = TRY(Db::open(copy.path()));

@@ -47,12 +47,15 @@ Result<Descriptor> PartialFile::create(Readers readers) const {
     return open_file(path_, O_WRONLY | O_CREAT | O_EXCL, readers);
 }
 
-Result<> PartialFile::copy_from(const fs::path& source, Readers readers, const std::stop_token& stop) const {
-    auto from = TRY(open_file(source, O_RDONLY));
-    auto to = TRY(create(readers));
+Result<> PartialFile::copy_from(const fs::path& source, Readers readers, const std::stop_token& stop,
+                                const fs::path& written) const {
+    auto reading = fmt::format("could not read {}", source.native());
+    const auto& shown = written.empty() ? path_ : written;
+    auto from = TRY(open_to_read(source).context(reading));
+    auto to = TRY(writing(shown, create(readers)));
     std::vector<char> buffer(piece_size);
-    while (auto count = TRY(from.read(buffer, stop)))
-        TRY(to.write({buffer.data(), count}));
+    while (auto count = TRY(from.read(buffer, stop).context(reading)))
+        TRY(writing(shown, to.write({buffer.data(), count})));
     return {};
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/files.hpp"
+#include "support/sqlite.hpp"
 
 namespace vesk_core::transfer {
 
@@ -27,7 +28,10 @@ public:
     const fs::path& path() const { return path_; }
 
     Result<Descriptor> create(Readers readers) const;
-    Result<> copy_from(const fs::path& source, Readers readers, const std::stop_token& stop) const;
+    // A failure says which of the two files it was: "could not read <source>: ..." or "could not write ...",
+    // the second put down to `written`, the name that the file is for, when one is given.
+    Result<> copy_from(const fs::path& source, Readers readers, const std::stop_token& stop,
+                       const fs::path& written = {}) const;
     // The bytes are on the disk before the file takes the name, and the name is when this returns.
     Result<> move_to(const fs::path& target) const;
 
@@ -37,10 +41,12 @@ private:
     fs::path path_;
 };
 
-// The same result, an error reading "could not write <path>: <error>".
+// The same result, an error reading "could not write <path>: <error>", also for one of the database's.
 template <class T>
 Result<T> writing(const fs::path& path, Result<T> result) {
-    return std::move(result).context(fmt::format("could not write {}", path.native()));
+    if (!result)
+        return fail("could not write {}: {}", path.native(), sqlite_description(result.error()));
+    return result;
 }
 
 } // namespace vesk_core::transfer

@@ -17,19 +17,24 @@ std::size_t size_of(const Descriptor& file) {
 
 } // namespace
 
-Result<> StoredFile::add(Sql& bundle, std::string_view name, const fs::path& file,
-                         const std::stop_token& stop) {
+Result<> StoredFile::add(Sql& bundle, const fs::path& bundle_file, std::string_view name,
+                         const fs::path& file, const std::stop_token& stop) {
     // An agent may be rewriting the file: the row has to be made anew when it turns out shorter.
     constexpr int attempts = 5;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        auto source = open_file(file, O_RDONLY);
+        // What is no longer a regular file, a pipe that an agent renamed over it say, is passed over.
+        auto source = open_to_read(file);
         if (!source)
-            return is_gone(file) ? Result<>() : fail("{}: {}", file.native(), source.error());
-        auto row = TRY(bundle.insert("INSERT INTO bundle_files (path, data) VALUES (?1, zeroblob(?2))", name,
-                                     size_of(*source)));
-        if (TRY(TRY(open(bundle, "main", row, Use::write)).fill_from(*source, file, stop)))
+            return is_gone(file) || (path_exists(file) && !is_file(file))
+                       ? Result<>()
+                       : fail("{}: {}", file.native(), source.error());
+        auto row = TRY(writing(bundle_file, bundle.insert("INSERT INTO bundle_files (path, data) VALUES "
+                                                          "(?1, zeroblob(?2))",
+                                                          name, size_of(*source))));
+        if (TRY(TRY(writing(bundle_file, open(bundle, "main", row, Use::write)))
+                    .fill_from(*source, file, bundle_file, stop)))
             return {};
-        TRY(bundle.run("DELETE FROM bundle_files WHERE rowid = ?1", row));
+        TRY(writing(bundle_file, bundle.run("DELETE FROM bundle_files WHERE rowid = ?1", row)));
     }
     return fail("{}: the file keeps changing", file.native());
 }
@@ -53,7 +58,7 @@ Result<> StoredFile::copy_to(Descriptor& file, const fs::path& target, const std
 }
 
 Result<bool> StoredFile::equals(const fs::path& file, const std::stop_token& stop) {
-    auto other = open_file(file, O_RDONLY);
+    auto other = open_to_read(file);
     if (!other || size_of(*other) != size())
         return false;
     std::vector<char> theirs(std::min(size(), piece_size)), ours(theirs.size());
@@ -76,7 +81,8 @@ Result<std::string_view> StoredFile::read(std::size_t offset, std::span<char> bu
     return std::string_view(buffer.data(), count);
 }
 
-Result<bool> StoredFile::fill_from(Descriptor& source, const fs::path& file, const std::stop_token& stop) {
+Result<bool> StoredFile::fill_from(Descriptor& source, const fs::path& file, const fs::path& bundle_file,
+                                   const std::stop_token& stop) {
     std::vector<char> buffer(std::min(size(), piece_size));
     for (std::size_t offset = 0; offset < size();) {
         auto wanted = std::min(buffer.size(), size() - offset);
@@ -85,7 +91,7 @@ Result<bool> StoredFile::fill_from(Descriptor& source, const fs::path& file, con
             return false;
         if (sqlite3_blob_write(blob_.get(), buffer.data(), static_cast<int>(count),
                                static_cast<int>(offset)) != SQLITE_OK)
-            return sql_->failure();
+            return writing<bool>(bundle_file, sql_->failure());
         offset += count;
     }
     return true;

@@ -8,8 +8,9 @@ namespace vesk_core::transfer {
 
 class StoredFile {
 public:
-    // Adds the file on the disk under that name. One that is no longer there is left out.
-    static Result<> add(Sql& bundle, std::string_view name, const fs::path& file,
+    // Adds the file on the disk under that name. One that is no longer there, or no longer a regular file, is
+    // left out. Errors of reading name the file, and those of writing the bundle, `bundle_file`.
+    static Result<> add(Sql& bundle, const fs::path& bundle_file, std::string_view name, const fs::path& file,
                         const std::stop_token& stop);
 
     // Of the bundle that is attached as `theirs`.
@@ -29,7 +30,8 @@ private:
     std::size_t size() const { return sqlite3_blob_bytes(blob_.get()); }
     Result<std::string_view> read(std::size_t offset, std::span<char> buffer);
     // False when the file ended early.
-    Result<bool> fill_from(Descriptor& source, const fs::path& file, const std::stop_token& stop);
+    Result<bool> fill_from(Descriptor& source, const fs::path& file, const fs::path& bundle_file,
+                           const std::stop_token& stop);
 
     Sql* sql_;
     Owned<sqlite3_blob, sqlite3_blob_close> blob_;

@@ -52,6 +52,9 @@ TEST_F(AgentSettings, RefusesWhatIsAmbiguousOrIncomplete) {
     auto pipe = make_pipe(folder / "pipe/agents.json");
     EXPECT_EQ(error_of(read_promptly(pipe, [&] { return AgentsFile::load_or_init(pipe); })),
               pipe.native() + ": Not a regular file");
+    auto huge = folder.write("huge/agents.json", "");
+    fs::resize_file(huge, (16 << 20) + 1);
+    EXPECT_EQ(error_of(AgentsFile::load_or_init(huge)), huge.native() + ": the file is larger than 16 MB");
 }
 
 TEST_F(AgentSettings, APackageRunsOnThePrivateNodeOnceInstalled) {

@@ -1,7 +1,7 @@
 // Settings, by clicks and keys: a source's set-up, backups, and moving the data to another computer.
 
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, rmSync, symlinkSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { e2e, eventually, launch } from "./harness/index.js";
 import { act, addByAddress, noScriptErrors, settingsSettled, shows, startProject } from "./page/steps.js";
@@ -88,7 +88,7 @@ e2e("Settings", { prepare }, async ({ app, desktop, step }) => {
   });
 
   await step(
-    "choosing a folder makes the first backup, a file in its place is no folder, and a failure shows in the app bar",
+    "choosing a folder makes the first backup, a file or a broken link in its place is no folder, and a failure shows in the app bar",
     async () => {
       const folder = join(desktop.home, "Dropbox/Vesk Backups");
       await act(app, "use-folder", "Use Dropbox");
@@ -96,16 +96,23 @@ e2e("Settings", { prepare }, async ({ app, desktop, step }) => {
       await shows(app, "#backup-status", /^Backed up 1 tracked homes/);
       assert.equal(readdirSync(folder).length, 1);
 
-      rmSync(folder, { recursive: true });
-      desktop.write(folder, "");
-      await app.click("#welcome-close");
-      await app.click("#open-welcome");
-      await settingsSettled(app);
-      await shows(
-        app,
-        "#backup-state",
-        /^Backing up to Dropbox, in Vesk Backups\. That folder isn't there: /,
-      );
+      // A file, a link to a disk that isn't mounted, and a link to itself.
+      for (const takePlace of [
+        () => desktop.write(folder, ""),
+        () => symlinkSync(join(desktop.home, "unmounted/Vesk Backups"), folder),
+        () => symlinkSync(folder, folder),
+      ]) {
+        rmSync(folder, { recursive: true, force: true });
+        takePlace();
+        await app.click("#welcome-close");
+        await app.click("#open-welcome");
+        await settingsSettled(app);
+        await shows(
+          app,
+          "#backup-state",
+          /^Backing up to Dropbox, in Vesk Backups\. That folder isn't there: /,
+        );
+      }
 
       rmSync(dirname(folder), { recursive: true });
       await act(app, "back-up");

@@ -59,6 +59,9 @@ TEST(SourcesFile, ABadFileIsNamedAndLeftAloneAndItsSecretsAreNotRepeated) {
     auto pipe = make_pipe(folder / "pipe/sources.json");
     EXPECT_EQ(error_of(read_promptly(pipe, [&] { return SourcesFile::load_or_init(pipe); })),
               pipe.native() + ": Not a regular file");
+    auto huge = folder.write("huge/sources.json", "");
+    fs::resize_file(huge, (16 << 20) + 1);
+    EXPECT_EQ(error_of(SourcesFile::load_or_init(huge)), huge.native() + ": the file is larger than 16 MB");
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include "store/file_checks.hpp"
 #include "store/pasted.hpp"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include <csignal>
+#include <future>
 
 namespace vesk_core {
 namespace {
@@ -136,6 +138,26 @@ TEST_F(Attachments, PastedFilesGetFreeNamesAndWaitForADay) {
     files::clear_old_pasted(paths);
     EXPECT_FALSE(path_exists(folder / "pasted/notes"));
     EXPECT_TRUE(path_exists(folder / "pasted/notes 2"));
+}
+
+TEST_F(Attachments, AFileThatChangesWhileItIsCopiedIsNotStored) {
+    std::signal(SIGIO, SIG_IGN);
+    for (auto size : {18'000, 150'000}) {
+        auto file = folder.write("download.iso", std::string(100'000, 'x'));
+        // Opening a leased file waits until its holder, who is told by a signal, lets go: it is measured by
+        // then, and its holder cuts it short, or writes on, before letting go.
+        auto lease = must(open_file(file, O_RDWR));
+        ASSERT_EQ(fcntl(lease.get(), F_SETLEASE, F_WRLCK), 0);
+        auto attached =
+            std::async(std::launch::async, [&] { return db.attach_file(paths, "h", {}, file, 2); });
+        ASSERT_TRUE(eventually([&] { return fcntl(lease.get(), F_GETLEASE) != F_WRLCK; }));
+        ASSERT_EQ(ftruncate(lease.get(), size), 0);
+        lease.close();
+        EXPECT_EQ(error_of(attached.get()),
+                  "could not copy " + file.native() + ": the file changed while it was being copied");
+        EXPECT_THAT(must(db.research("h")).files, IsEmpty());
+        EXPECT_THAT(must(list_folder(paths.files_dir("h"))), IsEmpty());
+    }
 }
 
 } // namespace

@@ -26,6 +26,11 @@ TEST(Playbooks, TheBuiltInOneComesWithTheFolderOnly) {
     auto pipe = make_pipe(folder / "playbooks/pipe.md");
     EXPECT_EQ(error_of(read_promptly(pipe, [&] { return playbooks::load(paths); })),
               pipe.native() + ": Not a regular file");
+    fs::remove(pipe);
+
+    auto huge = folder.write("playbooks/huge.md", "");
+    fs::resize_file(huge, (16 << 20) + 1);
+    EXPECT_EQ(error_of(playbooks::load(paths)), huge.native() + ": the file is larger than 16 MB");
 }
 
 TEST(Playbooks, FrontMatterCountsOnlyWhenItIsClosed) {

@@ -62,6 +62,17 @@ TEST(Files, OnlyARegularFileIsRead) {
     EXPECT_EQ(must(read_file(folder.write("file", "bytes"))), "bytes");
 }
 
+TEST(Files, WhatIsReadWholeAsTextHasALimit) {
+    TempDir folder;
+    constexpr std::uintmax_t limit = 16 << 20;
+    auto file = folder.write("big", "");
+    fs::resize_file(file, limit);
+    EXPECT_EQ(must(read_text_file(file)).size(), limit);
+    fs::resize_file(file, limit + 1);
+    EXPECT_EQ(error_of(read_text_file(file)), "the file is larger than 16 MB");
+    EXPECT_EQ(must(read_file(file)).size(), limit + 1);
+}
+
 TEST(Files, InsideGoesByWholeComponents) {
     EXPECT_TRUE(is_inside("/data/pasted/a.png", "/data/pasted"));
     EXPECT_FALSE(is_inside("/data/pasted-too/a.png", "/data/pasted"));

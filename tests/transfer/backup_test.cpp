@@ -35,6 +35,20 @@ TEST_F(Backups, AreTurnedOnMovedAndTurnedOff) {
     make_pipe(paths.backup_file());
     EXPECT_EQ(error_of(read_promptly(paths.backup_file(), [&] { return status(paths, today); })),
               paths.backup_file().native() + ": Not a regular file");
+    fs::remove(paths.backup_file());
+    folder.write(paths.backup_file(), "");
+    fs::resize_file(paths.backup_file(), (16 << 20) + 1);
+    EXPECT_EQ(error_of(status(paths, today)),
+              paths.backup_file().native() + ": the file is larger than 16 MB");
+    // Unlike a link that leads nowhere, a loop of them is a file that cannot be read.
+    fs::remove(paths.backup_file());
+    fs::create_symlink("backup.json", paths.backup_file());
+    EXPECT_EQ(error_of(status(paths, today)),
+              paths.backup_file().native() + ": Too many levels of symbolic links");
+    EXPECT_FALSE(run_if_due(db, paths, today));
+    fs::remove(paths.backup_file());
+    fs::create_symlink("nowhere.json", paths.backup_file());
+    EXPECT_EQ(must(status(paths, today)).settings, std::nullopt);
     must(set_folder(paths, std::nullopt));
     EXPECT_EQ(must(set_folder(paths, std::nullopt)), std::nullopt);
     EXPECT_EQ(must(run_if_due(db, paths, today)), std::nullopt);
@@ -105,10 +119,19 @@ TEST_F(Backups, NeedTheFolderAboveTheirs) {
     EXPECT_FALSE(must(status(paths, today)).missing);
     EXPECT_TRUE(back_up());
 
-    // A file in the folder's place: not there, and a run says that it cannot make the folder.
-    settings = *must(set_folder(paths, folder.write("file", "")));
-    EXPECT_TRUE(must(status(paths, today)).missing);
-    EXPECT_THAT(error_of(back_up()), StartsWith("could not make " + settings.folder.native()));
+    // A file in the folder's place is not there, and a run says that it cannot make the folder. Nor is a link
+    // that leads nowhere, to a disk that is not mounted, or round in a loop; no run makes a folder for it.
+    auto file = folder.write("file", "");
+    fs::create_symlink(folder / "disk/backups", folder / "link");
+    fs::create_symlink(folder / "loop", folder / "loop");
+    for (auto [in_place, error] : {std::pair(file, "could not make " + file.native()),
+                                   {folder / "link", (folder / "link").native() + " isn't there."},
+                                   {folder / "loop", (folder / "loop").native() + " isn't there."}}) {
+        settings = *must(set_folder(paths, in_place));
+        EXPECT_TRUE(must(status(paths, today)).missing) << in_place;
+        EXPECT_THAT(error_of(back_up()), StartsWith(error));
+    }
+    EXPECT_FALSE(path_exists(folder / "disk"));
 }
 
 TEST(CloudFolders, AreSuggestedInOrder) {

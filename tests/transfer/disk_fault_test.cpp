@@ -204,6 +204,44 @@ TEST(KilledImport, LeavesAHalfMadeCopyThatTheNextOneClearsAway) {
                 ElementsAre("before-import-1767000000.vesk", "before-import-1767268860.vesk"));
 }
 
+// The call, counted from 1, that writes the file for the last time before it is synced, or for the first
+// time.
+std::size_t writing_call(const Lines& calls, const fs::path& file, bool last) {
+    auto write = "write " + file.native();
+    if (!last)
+        return std::ranges::find(calls, write) - calls.begin() + 1;
+    auto synced = std::ranges::find(calls.rbegin(), calls.rend(), "sync " + file.native());
+    return std::find(synced, calls.rend(), write).base() - calls.begin();
+}
+
+TEST(FullDisk, NamesTheFileThatCouldNotBeWritten) {
+    Computer source, target;
+    source.fill("Oak", 100);
+    auto out = source.folder / "out";
+    fs::create_directories(out);
+    auto bundle = source.export_all();
+    struct Case {
+        Job job;
+        fs::path file;
+        bool last; // the files are added to a bundle last, and the import's copy of one is written first
+    };
+    for (const auto& [job, file, last] :
+         {Case{{source.paths, "export", out / "a.vesk"}, out / "a.partial", true},
+          {{source.paths, "backup", out}, source.paths.backups_dir() / "automatic.partial", true},
+          {{target.paths, "import", bundle},
+           target.paths.backups_dir() / fmt::format("before-import-{}.partial", today),
+           true},
+          {{target.paths, "import", bundle}, target.paths.data / "import.partial", false}}) {
+        // The first run makes the folders that the later ones find.
+        job.calls();
+        auto call = writing_call(job.calls(), file, last);
+        SCOPED_TRACE(fmt::format("{} at call {}", job.name, call));
+        auto finished = job.run({{"FAILING_DISK_FULL", std::to_string(call)}});
+        EXPECT_EQ(finished.status.code, 1);
+        EXPECT_THAT(finished.errors, HasSubstr("could not write " + file.native() + ": "));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, DiskFault, testing::Values("KILL", "FULL"),
                          [](const auto& fault) { return fault.param; });
 

@@ -1,5 +1,8 @@
+#include "harness/pipe_file.hpp"
 #include "harness/unprivileged.hpp"
 #include "transfer/computer.hpp"
+#include "transfer/partial_file.hpp"
+#include "transfer/stored_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -125,6 +128,29 @@ TEST_F(Export, TakesAFileThatShrinksAsItThenIs) {
     fs::resize_file(file, 2);
     EXPECT_THAT(sqlite3_tool(must(exported.get()).path, "SELECT length(data) FROM bundle_files"),
                 testing::AnyOf("2\n", "50000000\n"));
+}
+
+// The files were listed, and then an agent renamed a pipe over one of them.
+TEST_F(Export, PassesOverAPipeThatTookTheListedFilesPlace) {
+    auto home = paths.research_dir("home");
+    folder.write(home / "kept", "kept");
+    auto file = folder.write(home / "notes.md", "notes");
+    auto listed = must(carried_files(paths, Configuration::left_out));
+    fs::rename(make_pipe(folder / "pipe"), file);
+
+    auto copy = folder.write("out.partial", "");
+    auto bundle = must(Sql::open(copy, Sql::Access::read_write));
+    must(bundle.script("CREATE TABLE bundle_files (path TEXT PRIMARY KEY, data BLOB NOT NULL)"));
+    for (const auto& carried : listed)
+        must(read_promptly(file,
+                           [&] { return StoredFile::add(bundle, copy, carried.name, carried.place, {}); }));
+    EXPECT_THAT(must(bundle.all<std::string>("SELECT path FROM bundle_files")),
+                ElementsAre("research/home/kept"));
+
+    // Nor does an import wait for a pipe in place of the bundle that it copies.
+    PartialFile partial(folder / "import.partial");
+    EXPECT_EQ(error_of(read_promptly(file, [&] { return partial.copy_from(file, Readers::owner, {}); })),
+              "could not read " + file.native() + ": Not a regular file");
 }
 
 TEST_F(Export, StopsWhenAsked) {
