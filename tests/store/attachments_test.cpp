@@ -156,7 +156,7 @@ TEST_F(Attachments, AFileThatChangesWhileItIsCopiedIsNotStored) {
         EXPECT_EQ(error_of(attached.get()),
                   "could not copy " + file.native() + ": the file changed while it was being copied");
         EXPECT_THAT(must(db.research("h")).files, IsEmpty());
-        EXPECT_THAT(must(list_folder(paths.files_dir("h"))), IsEmpty());
+        EXPECT_FALSE(path_exists(paths.files_dir("h")));
     }
 }
 
