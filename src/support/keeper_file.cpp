@@ -9,14 +9,15 @@ namespace vesk_core::keeper {
 namespace {
 
 constexpr mode_t runnable = 0755;
+constexpr mode_t anyone_runs = S_IXUSR | S_IXGRP | S_IXOTH;
 
-// Sizes first: a keeper of another build almost always has another, and then nothing is read.
+// Sizes first: a keeper of another build almost always has another, and then nothing is read. One that
+// lost its mode is not ours either: it would not run.
 bool is_ours(const fs::path& file, std::string_view ours) {
     struct stat found {};
     return stat(file.c_str(), &found) == 0 && S_ISREG(found.st_mode) &&
-           static_cast<std::size_t>(found.st_size) == ours.size() &&
-           (found.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == (S_IXUSR | S_IXGRP | S_IXOTH) &&
-           file_holds(file, ours).value_or(false);
+           (found.st_mode & anyone_runs) == anyone_runs &&
+           static_cast<std::size_t>(found.st_size) == ours.size() && file_holds(file, ours).value_or(false);
 }
 
 // Under a name of its own until it is whole: whoever runs it meanwhile runs the one that was there. Of two

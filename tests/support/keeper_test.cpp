@@ -204,8 +204,13 @@ bool same_file(const FileState& a, const FileState& b) {
            a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
-// What the folder holds before, by name; no bytes: nothing.
-std::vector<std::pair<std::string_view, std::optional<std::string>>> keepers_before() {
+struct Before {
+    std::string_view name;
+    std::optional<std::string> bytes; // none: nothing is there
+    fs::perms mode = fs::perms(0755);
+};
+
+std::vector<Before> keepers_before() {
     auto ours = carried();
     return {
         {"nothing", std::nullopt},
@@ -217,20 +222,23 @@ std::vector<std::pair<std::string_view, std::optional<std::string>>> keepers_bef
 
 TEST(Keeper, IsMadeTheOneThatWeCarryInTheFolder) {
     auto ours = carried();
-    for (const auto& [name, before] : keepers_before()) {
+    auto cases = keepers_before();
+    cases.push_back({"this one, but not runnable", ours, fs::perms(0644)});
+    for (const auto& [name, before, mode] : cases) {
         TempDir folder;
         auto file = folder / keeper::program_name;
         std::optional<FileState> was;
         if (before) {
             folder.write(keeper::program_name, *before);
-            fs::permissions(file, fs::perms(0755));
+            fs::permissions(file, mode);
             was = state_of(file);
         }
         EXPECT_EQ(must(keeper::install(folder.path())), file) << name;
         EXPECT_TRUE(must(read_file(file)) == ours) << name;
         auto now = state_of(file);
         EXPECT_EQ(now.mode, 0755) << name;
-        EXPECT_EQ(was && same_file(*was, now), before == ours) << name << ": left as it was";
+        EXPECT_EQ(was && same_file(*was, now), before == ours && mode == fs::perms(0755))
+            << name << ": left as it was";
         EXPECT_EQ(files_named(folder, "."), 0) << name << ": no temporary file stays";
 
         auto self = std::to_string(getpid());
@@ -261,12 +269,12 @@ TEST(Keeper, InAFolderThatCannotBeWrittenIsTakenOnlyWhenItIsTheOneThatWeCarry) {
         {"one of the same size", " is another version's and can't be replaced: Permission denied"},
         {"this one", ""},
     };
-    for (const auto& [name, before] : keepers_before()) {
+    for (const auto& [name, before, mode] : keepers_before()) {
         TempDir folder;
         auto file = folder / keeper::program_name;
         if (before) {
             folder.write(keeper::program_name, *before);
-            fs::permissions(file, fs::perms(0755));
+            fs::permissions(file, mode);
         }
         Unprivileged user(folder.path());
         fs::permissions(folder.path(), fs::perms(0555));
