@@ -7,11 +7,10 @@
 #pragma once
 
 #include <chrono>
-#include <filesystem>
 
 namespace vesk_core::keeper {
 
-// Found beside our own executable, in the build as when installed.
+// Beside our own executable, in the build as when installed (support/keeper_file.hpp).
 inline constexpr const char* program_name = "vesk-keeper";
 
 // Its command line: the process id that started it, then the program and its arguments.
@@ -24,7 +23,5 @@ inline constexpr auto grace = std::chrono::milliseconds(2000);
 inline constexpr auto last_try = std::chrono::milliseconds(1000);
 // The longest that a keeper told to end may take, with a margin; a wait for it goes no longer.
 inline constexpr auto longest_end = grace + last_try + std::chrono::milliseconds(1000);
-
-std::filesystem::path path();
 
 } // namespace vesk_core::keeper

@@ -1,7 +1,7 @@
 #include "support/process.hpp"
 
 #include "support/glib.hpp"
-#include "support/keeper.hpp"
+#include "support/keeper_file.hpp"
 #include "support/text.hpp"
 
 #include <fcntl.h>
@@ -43,7 +43,7 @@ void detach(void* data) {
 }
 
 // The keeper's first word: whether it started the program, and if not, why.
-Result<> keeper_started(Descriptor& report) {
+Result<> keeper_started(Descriptor& report, const std::filesystem::path& keeper) {
     std::string said;
     char byte = 0;
     for (ssize_t count; (count = read(report.get(), &byte, 1)) != 0 && byte != '\n';)
@@ -55,7 +55,7 @@ Result<> keeper_started(Descriptor& report) {
         return {};
     if (said.starts_with("failed "))
         return Failure(std::generic_category().message(parse_integer(said.substr(7)).value_or(0)));
-    return fail("{} ended before it started the program", keeper::path().native());
+    return fail("{} ended before it started the program", keeper.native());
 }
 
 bool holds_nul(const Command& command) {
@@ -160,7 +160,9 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
     std::signal(SIGPIPE, SIG_IGN);
 
     bool kept = command.reach == Reach::all;
-    auto keeper = keeper::path();
+    std::filesystem::path keeper;
+    if (kept)
+        keeper = TRY(keeper::path());
     auto parent = std::to_string(getpid());
     std::vector<const char*> argv;
     if (kept)
@@ -210,7 +212,7 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
     if (!child.exited_)
         return system_failure();
     if (kept) {
-        TRY(keeper_started(report));
+        TRY(keeper_started(report, keeper));
         report.set_non_blocking();
         child.report_ = std::move(report);
     }

@@ -39,6 +39,10 @@ e2e("updates", options, async ({ app, desktop, step }) => {
   const manifest = join(server.published, "latest.json");
   const small = desktop.write("small", "A package that never runs. ".repeat(10_000));
   const installed = fs.statSync(program).ino;
+  const keeper = join(dirname(program), "vesk-keeper");
+  const ownKeeper = () =>
+    fs.readFileSync(keeper).equals(fs.readFileSync(join(dirname(PROGRAM), "vesk-keeper")));
+  let research;
 
   async function publish(file, version, { key = built("secret.key"), notes = "" } = {}) {
     await desktop.run("node", "scripts/sign-update.js", file, version, key, SERVER, server.published, notes);
@@ -50,7 +54,11 @@ e2e("updates", options, async ({ app, desktop, step }) => {
   async function isRefused(error) {
     await assert.rejects(app.invoke("install_update"), { message: error });
     assert.equal(fs.statSync(program).ino, installed);
-    assert.deepEqual(fs.readdirSync(dirname(program)), ["vesk-app"]);
+    // Nothing is left of the download. The keeper is there once a run has put it there.
+    assert.deepEqual(
+      fs.readdirSync(dirname(program)).filter((name) => name !== "vesk-keeper"),
+      ["vesk-app"],
+    );
     assert.equal(await app.evaluate(() => window.shell.version()), "1.0.0");
   }
 
@@ -102,7 +110,8 @@ e2e("updates", options, async ({ app, desktop, step }) => {
   });
 
   await step("nothing is asked of the server while a run is going", async () => {
-    const { agent, keys, send } = await prepareResearch(app, ["12 Elm St", "14 Elm St"]);
+    research = await prepareResearch(app, ["12 Elm St", "14 Elm St"]);
+    const { agent, keys, send } = research;
     await app.text("#update-available", "Update to 1.1.0");
     const { checks } = server;
     agent.script({ turn: (agent) => agent.cancelled });
@@ -114,6 +123,8 @@ e2e("updates", options, async ({ app, desktop, step }) => {
     );
     assert.equal(server.checks, checks);
     for (const key of keys) await endOfRun(app, () => send("cancel_research", { key }));
+    // Installed alone, the program put its keeper beside itself.
+    assert.ok(ownKeeper());
   });
 
   await step("Settings offers the update, shows its progress, and the new version starts", async () => {
@@ -128,6 +139,8 @@ e2e("updates", options, async ({ app, desktop, step }) => {
       response.writeHead(200, { "content-length": bytes.length }).write(bytes.subarray(0, 1e6));
       sendRest = () => response.end(bytes.subarray(1e6));
     };
+    // An earlier release has no keeper beside it: the new one brings its own.
+    fs.rmSync(keeper, { force: true });
     await app.click("#install-update");
     await app.text("#update-status", "Downloading 1.1.0… 1.0 of ");
     const { checks } = server;
@@ -142,5 +155,17 @@ e2e("updates", options, async ({ app, desktop, step }) => {
     assert.equal(await app.evaluate(() => window.shell.version()), "1.1.0");
     assert.equal(await app.invoke("check_update"), null);
     assert.equal((await app.invoke("projects")).length, 1);
+
+    const { agent, keys, send } = research;
+    agent.script({
+      turn: async (agent) => {
+        await agent.call("get_home");
+        agent.say("Done.");
+      },
+    });
+    const done = await endOfRun(app, () => send("start_research", { key: keys[0], agentId: "sam" }));
+    const { outcome, error } = done.research.runs.at(-1);
+    assert.deepEqual([outcome, error], ["done", null]);
+    assert.ok(ownKeeper());
   });
 });

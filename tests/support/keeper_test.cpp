@@ -1,13 +1,16 @@
 #include "harness/expect.hpp"
 #include "harness/processes.hpp"
 #include "harness/temp_dir.hpp"
-#include "support/keeper.hpp"
+#include "harness/unprivileged.hpp"
+#include "support/keeper_file.hpp"
 #include "support/process.hpp"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <map>
 
 namespace vesk_core {
 namespace {
@@ -177,6 +180,110 @@ TEST(Keeper, SaysWhyItCouldNotStartTheProgram) {
     setrlimit(RLIMIT_NPROC, &before);
     ASSERT_TRUE(started);
     EXPECT_EQ(error_of(*started), "Resource temporarily unavailable");
+}
+
+// The keeper that the build left beside this program, which is the one that it carries.
+std::string carried() {
+    return must(read_file(fs::read_symlink("/proc/self/exe").parent_path() / keeper::program_name));
+}
+
+struct FileState {
+    ino_t inode = 0;
+    timespec modified{};
+    mode_t mode = 0;
+};
+
+FileState state_of(const fs::path& file) {
+    struct stat found {};
+    EXPECT_EQ(stat(file.c_str(), &found), 0) << file;
+    return {found.st_ino, found.st_mtim, found.st_mode & ACCESSPERMS};
+}
+
+bool same_file(const FileState& a, const FileState& b) {
+    return a.inode == b.inode && a.modified.tv_sec == b.modified.tv_sec &&
+           a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+struct Before {
+    std::string_view name;
+    std::optional<std::string> bytes; // none: nothing is there
+    fs::perms mode = fs::perms(0755);
+};
+
+std::vector<Before> keepers_before() {
+    auto ours = carried();
+    return {
+        {"nothing", std::nullopt},
+        {"an older keeper", "#!/bin/sh\nshift; exec \"$@\"\n"},
+        {"one of the same size", std::string(ours.size(), 'x')},
+        {"this one", ours},
+    };
+}
+
+TEST(Keeper, IsMadeTheOneThatWeCarryInTheFolder) {
+    auto ours = carried();
+    auto cases = keepers_before();
+    cases.push_back({"this one, but not runnable", ours, fs::perms(0644)});
+    for (const auto& [name, before, mode] : cases) {
+        TempDir folder;
+        auto file = folder / keeper::program_name;
+        std::optional<FileState> was;
+        if (before) {
+            folder.write(keeper::program_name, *before);
+            fs::permissions(file, mode);
+            was = state_of(file);
+        }
+        EXPECT_EQ(must(keeper::install(folder.path())), file) << name;
+        EXPECT_TRUE(must(read_file(file)) == ours) << name;
+        auto now = state_of(file);
+        EXPECT_EQ(now.mode, 0755) << name;
+        EXPECT_EQ(was && same_file(*was, now), before == ours && mode == fs::perms(0755))
+            << name << ": left as it was";
+        EXPECT_EQ(files_named(folder, "."), 0) << name << ": no temporary file stays";
+
+        auto self = std::to_string(getpid());
+        auto through_it = run_command({.program = file, .args = {self, "sh", "-c", "echo kept"}}, {});
+        EXPECT_EQ(must(std::move(through_it)).output, "kept\n") << name;
+    }
+}
+
+TEST(Keeper, IsMadeWholeThoughManyMakeItAtOnce) {
+    TempDir folder;
+    std::vector<Result<fs::path>> made(8);
+    {
+        std::vector<std::jthread> makers;
+        for (auto& result : made)
+            makers.emplace_back([&] { result = keeper::install(folder.path()); });
+    }
+    for (const auto& result : made)
+        EXPECT_EQ(must(result), folder / keeper::program_name);
+    EXPECT_TRUE(must(read_file(folder / keeper::program_name)) == carried());
+    EXPECT_EQ(files_named(folder, "."), 0);
+}
+
+TEST(Keeper, InAFolderThatCannotBeWrittenIsTakenOnlyWhenItIsTheOneThatWeCarry) {
+    // What comes after the path: nothing when the keeper there is taken, else the error.
+    const std::map<std::string_view, std::string_view> outcomes = {
+        {"nothing", " is missing and can't be written: Permission denied"},
+        {"an older keeper", " is another version's and can't be replaced: Permission denied"},
+        {"one of the same size", " is another version's and can't be replaced: Permission denied"},
+        {"this one", ""},
+    };
+    for (const auto& [name, before, mode] : keepers_before()) {
+        TempDir folder;
+        auto file = folder / keeper::program_name;
+        if (before) {
+            folder.write(keeper::program_name, *before);
+            fs::permissions(file, mode);
+        }
+        Unprivileged user(folder.path());
+        fs::permissions(folder.path(), fs::perms(0555));
+        auto installed = keeper::install(folder.path());
+        EXPECT_EQ(installed ? installed->native() : error_of(installed),
+                  fmt::format("{}{}", file.native(), outcomes.at(name)));
+        EXPECT_TRUE(read_file(file).value_or("nothing") == before.value_or("nothing")) << name;
+        fs::permissions(folder.path(), fs::perms(0755));
+    }
 }
 
 } // namespace
