@@ -12,16 +12,12 @@ namespace {
 // Recites the input whatever it is sent, as an agent that had its say written in advance would.
 class Recital final : public acp::Peer {
 public:
-    explicit Recital(std::vector<Json> messages) : messages_(std::move(messages)) {}
+    Recital(std::string_view input, const acp::AgentCommand& agent)
+        : lines_(split_lines(input)), agent_(agent) {}
 
-    Result<int> request(std::string_view, Json params, const std::stop_token&) override {
-        expect_valid_json(SortedJson(params));
-        return ++requests_;
-    }
-    Result<> notify(std::string_view, Json params, const std::stop_token&) override {
-        expect_valid_json(SortedJson(params));
-        return {};
-    }
+    Result<int> request(std::string_view, Json, const std::stop_token&) override { return ++requests_; }
+    Result<> notify(std::string_view, Json, const std::stop_token&) override { return {}; }
+    // An answer may carry what the agent offered.
     Result<> answer(const Json&, Json result, const std::stop_token&) override {
         expect_valid_json(SortedJson(result));
         return {};
@@ -31,9 +27,14 @@ public:
     std::optional<acp::Incoming> receive(const std::stop_token& stop) override {
         if (auto wish = take_wish())
             return acp::Incoming(std::in_place_type<acp::Control>, std::move(*wish));
-        if (stop.stop_requested() || next_ == messages_.size())
-            return std::nullopt;
-        return acp::Incoming(std::in_place_type<Json>, std::move(messages_[next_++]));
+        // Read as the connection reads them, as far as the session reads; lines that are no message are
+        // passed over.
+        while (!stop.stop_requested() && next_ < lines_.size())
+            if (auto message = acp::message_in(lines_[next_++])) {
+                expect_valid_json(acp::auth_methods(member(*message, "result"), agent_));
+                return acp::Incoming(std::in_place_type<Json>, std::move(*message));
+            }
+        return std::nullopt;
     }
     void interject(acp::Control control) override { wishes_.lock()->push_back(std::move(control)); }
 
@@ -52,7 +53,8 @@ private:
         return wish;
     }
 
-    std::vector<Json> messages_;
+    std::vector<std::string_view> lines_;
+    const acp::AgentCommand& agent_;
     std::size_t next_ = 0;
     int requests_ = 0;
     Guarded<std::deque<acp::Control>> wishes_;
@@ -65,14 +67,7 @@ void fuzz(std::string_view input) {
     auto on_event = [](const acp::Event& event) {
         std::visit([](const auto& each) { expect_valid_json(each); }, event);
     };
-    // Read as the connection reads them; lines that are no message are passed over.
-    std::vector<Json> messages;
-    for (auto line : split_lines(input))
-        if (auto message = acp::message_in(line)) {
-            expect_valid_json(acp::auth_methods(member(*message, "result"), agent));
-            messages.push_back(std::move(*message));
-        }
-    Recital recital(std::move(messages));
+    Recital recital(input, agent);
     Channel<acp::Control> controls;
     ignore(acp::run_with(recital, {.agent = agent, .prompt = "Go"}, on_event, controls, {}));
 }

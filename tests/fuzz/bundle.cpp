@@ -87,12 +87,10 @@ Db in_memory(std::string_view image) {
     return Db::init(std::move(sql)).take();
 }
 
-// The user's data that every input is merged into, as it was before: their database, and their files. The
-// connection stays, with the statements it has prepared.
+// The user's data that every input is merged into, as it was before: their database, and their files.
 struct Ours {
     Home home;
     std::string image = filled(home);
-    Db db = in_memory(image);
     std::vector<fs::path> files;
 
     Ours() {
@@ -126,16 +124,17 @@ void fuzz(std::string_view input) {
     if (!prepared)
         return;
 
-    auto& sql = start.db.sql();
-    load(sql, "main", start.image);
+    // Afresh for each input, so that nothing that SQLite keeps for a connection outlasts it.
+    auto db = in_memory(start.image);
+    auto& sql = db.sql();
     succeed(sql.script("ATTACH DATABASE ':memory:' AS theirs"));
     load(sql, "theirs", image_of(prepared->sql()));
     ignore(transfer::merge(sql, start.home.paths, {}));
     succeed(sql.script("DETACH DATABASE theirs"));
     start.restore();
     // Whether or not it was taken, the user's data must still be readable.
-    expect_valid_json(start.db.tracked().value());
-    expect_valid_json(start.db.projects().value());
+    expect_valid_json(db.tracked().value());
+    expect_valid_json(db.projects().value());
 }
 
 } // namespace vesk_core
