@@ -1,6 +1,8 @@
 // A snapshot as the text that an agent reads.
 #include "browse/protocol.hpp"
 
+#include <algorithm>
+#include <array>
 #include <span>
 
 namespace vesk_core::browse {
@@ -36,6 +38,36 @@ std::string element_line(const Element& element) {
     return line + '\n';
 }
 
+// How the agent reads each kind, and how the window answered it.
+struct DialogWording {
+    std::string_view kind;
+    std::string_view name;
+    std::string_view answer;
+};
+
+constexpr std::array<DialogWording, 4> dialog_wordings{{
+    {"alert", "alert", "closed"},
+    {"confirm", "confirm", "answered Cancel"},
+    {"prompt", "prompt", "answered Cancel"},
+    {"leave_page", "leave-page question", "answered Leave"},
+}};
+
+std::string dialog_line(const Dialog& dialog) {
+    auto wording = std::ranges::find(dialog_wordings, dialog.kind, &DialogWording::kind);
+    if (wording == dialog_wordings.end())
+        return fmt::format("{} {}\n", dialog.kind, in_quotes(dialog.message));
+    return fmt::format("{} {} ({})\n", wording->name, in_quotes(dialog.message), wording->answer);
+}
+
+std::string dialogs_section(std::span<const Dialog> dialogs) {
+    if (dialogs.empty())
+        return "";
+    std::string section = "\n## Dialogs the page put up, answered at once\n\n";
+    for (const auto& dialog : dialogs)
+        section += dialog_line(dialog);
+    return section;
+}
+
 std::string elements_section(std::span<const Element> elements) {
     if (elements.empty())
         return "";
@@ -55,7 +87,8 @@ std::string Snapshot::for_agent() const {
         head += fmt::format("\nThis page may be showing {}. If it won't let you through, call "
                             "browser_ask_user to have the buyer get past it.\n",
                             *blocked);
-    return fmt::format("{}\n## Text\n\n{}\n{}", head, body_text(trim(text)), elements_section(elements));
+    return fmt::format("{}{}\n## Text\n\n{}\n{}", head, dialogs_section(dialogs), body_text(trim(text)),
+                       elements_section(elements));
 }
 
 } // namespace vesk_core::browse

@@ -25,6 +25,15 @@ struct Element {
     static constexpr auto required = word_list("ref", "kind");
 };
 
+// An alert, confirm, prompt or leave-page question that the page put up, and the window answered at once.
+struct Dialog {
+    std::string kind; // "alert", "confirm", "prompt" or "leave_page"
+    std::string message;
+
+    VESK_RECORD(Dialog, kind, message)
+    static constexpr auto required = word_list("kind");
+};
+
 // A page as the page script read it.
 struct Snapshot {
     std::string url;
@@ -32,9 +41,12 @@ struct Snapshot {
     std::string text;
     std::vector<Element> elements;
     OptionalText blocked; // the human check that it seems to show, as in "a captcha"
+    // Those since the agent last read a page of the run; older tool servers pass over the member.
+    std::vector<Dialog> dialogs;
 
-    VESK_RECORD(Snapshot, url, title, text, elements, blocked)
+    VESK_RECORD(Snapshot, url, title, text, elements, blocked, dialogs)
     static constexpr auto required = word_list("url");
+    static constexpr auto left_out_when_empty = word_list("dialogs");
 
     // As text of a bounded length.
     std::string for_agent() const;

@@ -22,6 +22,14 @@ struct LoadNotice {
     OptionalText error; // why a finished load failed; an HTTP error status is no failure
 };
 
+// An alert, confirm, prompt or leave-page question of a page's own.
+struct ScriptDialog {
+    enum class Kind { alert, confirm, prompt, leave_page };
+
+    Kind kind = Kind::alert;
+    std::string message;
+};
+
 // The callbacks run on the GUI thread and must not wait.
 struct WindowOptions {
     std::string label; // at most one open window has it
@@ -34,6 +42,9 @@ struct WindowOptions {
     // Given the scheme in lower case (empty when there is none) and the whole address. Frames ask too.
     std::function<bool(std::string_view scheme, std::string_view url)> may_navigate;
     std::function<void(const LoadNotice&)> on_load;
+    // Given, a page's dialogs are answered at once, as dismissed but letting the page go, and told here;
+    // otherwise a window that is shown shows them. A hidden window always answers them so.
+    std::function<void(const ScriptDialog&)> on_dialog;
     // The user asks to close the window; false keeps it open.
     std::function<bool()> may_close;
     // Called exactly once, however the window ended.

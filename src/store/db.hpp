@@ -54,6 +54,8 @@ public:
 
     // Creates the file and its folder when they are missing, and brings the schema up to date.
     static Result<Db> open(const fs::path& file);
+    // Of a connection that is open already, also to a database in memory.
+    static Result<Db> init(Sql sql);
 
     // For work on the file as a whole, and for making several operations one transaction.
     Sql& sql() { return sql_; }
@@ -178,7 +180,6 @@ public:
 private:
     explicit Db(Sql sql) : sql_(std::move(sql)) {}
 
-    static Result<Db> init(Sql sql);
     Result<std::string> owner(Text table, Id id);
     Result<Research> read_research(Text key, OptionalId project);
     Result<std::vector<Tracked>> read_tracked(const std::vector<std::string>& keys, OptionalId project);

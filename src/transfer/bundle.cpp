@@ -29,9 +29,9 @@ bool holds_only_tables(Sql& sql) {
 }
 
 // SQLite would read the missing end of the last page as zeros.
-bool ends_with_whole_page(Sql& sql, std::int64_t size) {
+bool ends_with_whole_page(Sql& sql, std::uint64_t size) {
     auto page_size = sql.one<std::int64_t>("PRAGMA page_size");
-    return page_size && size % *page_size == 0;
+    return page_size && *page_size > 0 && size % static_cast<std::uint64_t>(*page_size) == 0;
 }
 
 // Every version writes the values as text; a value of another type is not one of ours, and reads as NULL.
@@ -43,7 +43,7 @@ Result<std::optional<std::int64_t>> meta_number(Sql& sql, std::string_view key, 
     return parse_integer(value->value_or(""));
 }
 
-Result<> check_format(Sql& sql, const fs::path& path, std::int64_t size) {
+Result<> check_format(Sql& sql, const fs::path& path, std::uint64_t size) {
     if (!holds_only_tables(sql) || !ends_with_whole_page(sql, size))
         return not_an_export(path);
     auto format = TRY(meta_number(sql, "format", path));
@@ -92,9 +92,12 @@ Result<Summary> inspect(const fs::path& path) {
     if (!S_ISREG(file.st_mode))
         return not_an_export(path);
     auto sql = TRY(open_untouched(path));
-    TRY(check_format(sql, path, file.st_size));
+    return inspect(sql, path, static_cast<std::uint64_t>(file.st_size));
+}
 
-    Summary summary{.path = lossy_utf8(path.native()), .bytes = static_cast<std::uint64_t>(file.st_size)};
+Result<Summary> inspect(Sql& sql, const fs::path& path, std::uint64_t size) {
+    TRY(check_format(sql, path, size));
+    Summary summary{.path = lossy_utf8(path.native()), .bytes = size};
     for (const auto& name : TRY(sql.all<std::string>("SELECT path FROM bundle_files")))
         count_file(summary, name);
     summary.exported_at = TRY(meta_number(sql, "exported_at", path)).value_or(0);

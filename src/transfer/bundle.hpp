@@ -59,5 +59,7 @@ bool is_plain_name(std::string_view name);
 
 // Decides whether this version can read the file, and counts what it holds. Nothing is written.
 Result<Summary> inspect(const fs::path& path);
+// The same of a bundle that is open already, `size` bytes long; `path` names it in messages.
+Result<Summary> inspect(Sql& bundle, const fs::path& path, std::uint64_t size);
 
 } // namespace vesk_core::transfer

@@ -12,15 +12,14 @@ Failure cannot_import(const fs::path& file, std::string_view error) {
     return fail("could not import {}: {}", file.native(), sqlite_description(error));
 }
 
-Result<> check_structure(const fs::path& copy, const std::stop_token& stop) {
+Result<> check_structure(Sql& copy, const fs::path& named, std::uint64_t size, const std::stop_token& stop) {
     // Once more, because the file that was inspected may have changed before it was copied.
-    TRY(inspect(copy));
-    auto sql = TRY(Sql::open(copy, Sql::Access::read_write));
-    Interruptible interruptible(sql, stop);
-    if (TRY(sql.one<std::string>("PRAGMA integrity_check(1)")) != "ok")
+    TRY(inspect(copy, named, size));
+    Interruptible interruptible(copy, stop);
+    if (TRY(copy.one<std::string>("PRAGMA integrity_check(1)")) != "ok")
         return fail("the file is damaged");
     // The copy is thrown away. Left to Db::open, this switch would wait until all of it is on the disk.
-    return sql.script("PRAGMA synchronous = OFF; PRAGMA journal_mode = WAL");
+    return copy.script("PRAGMA synchronous = OFF; PRAGMA journal_mode = WAL");
 }
 
 // A record that cannot be read there would, once merged, make its whole home unreadable here.
@@ -36,14 +35,16 @@ Result<> check_records(Db& theirs, const std::stop_token& stop) {
     return {};
 }
 
-// Makes the copy a sound database of this version's schema.
 Result<> prepare(const PartialFile& copy, const fs::path& bundle, const std::stop_token& stop) {
     TRY(copy.copy_from(bundle, Readers::owner, stop));
-    if (auto sound = check_structure(copy.path(), stop); !sound)
-        return cannot_import(bundle, sound.error());
-    auto theirs = TRY(Db::open(copy.path()));
-    if (auto sound = check_records(theirs, stop); !sound)
-        return cannot_import(bundle, sound.error());
+    std::error_code failed;
+    auto size = fs::file_size(copy.path(), failed);
+    if (failed)
+        return fail("{}: {}", copy.path().native(), failed.message());
+    auto sql = Sql::open(copy.path(), Sql::Access::read_write);
+    if (!sql)
+        return cannot_import(bundle, sql.error());
+    TRY(prepare_copy(std::move(*sql), copy.path(), size, bundle, stop));
     return {};
 }
 
@@ -60,6 +61,16 @@ Result<Added> attach_and_merge(Db& db, const Paths& paths, const fs::path& copy,
 }
 
 } // namespace
+
+Result<Db> prepare_copy(Sql copy, const fs::path& named, std::uint64_t size, const fs::path& bundle,
+                        const std::stop_token& stop) {
+    if (auto sound = check_structure(copy, named, size, stop); !sound)
+        return cannot_import(bundle, sound.error());
+    auto theirs = TRY(Db::init(std::move(copy)));
+    if (auto sound = check_records(theirs, stop); !sound)
+        return cannot_import(bundle, sound.error());
+    return theirs;
+}
 
 Result<Summary> import_all(Guarded<Db>& db, const Paths& paths, const fs::path& bundle, Seconds now,
                            const std::stop_token& stop) {

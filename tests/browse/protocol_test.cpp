@@ -83,6 +83,37 @@ Search
     EXPECT_THAT(Snapshot{.text = " "}.for_agent(), EndsWith("or fetch the URL yourself.)\n"));
 }
 
+TEST(PageText, TellsOfThePagesDialogs) {
+    Snapshot page{
+        .url = "http://a/",
+        .text = "Hi",
+        .dialogs = {
+            {"alert", "Welcome!\nRead on"}, {"confirm", "Sure?"}, {"prompt", "Name"}, {"leave_page", ""}}};
+    EXPECT_EQ(page.for_agent(), R"(URL: http://a/
+Title: 
+
+## Dialogs the page put up, answered at once
+
+alert "Welcome!\nRead on" (closed)
+confirm "Sure?" (answered Cancel)
+prompt "Name" (answered Cancel)
+leave-page question "" (answered Leave)
+
+## Text
+
+Hi
+)");
+    // Written only when there are some, so that a reply reads as before otherwise.
+    auto written = to_line(Reply(page));
+    EXPECT_THAT(written,
+                EndsWith(R"("blocked":null,"dialogs":[{"kind":"alert","message":"Welcome!\nRead on"},)"
+                         R"({"kind":"confirm","message":"Sure?"},{"kind":"prompt","message":"Name"},)"
+                         R"({"kind":"leave_page","message":""}]})"
+                         "\n"));
+    EXPECT_EQ(std::get<Snapshot>(read_reply(written).value()).dialogs.size(), 4);
+    EXPECT_THAT(to_line(Reply(Snapshot{.url = "http://a/"})), Not(HasSubstr("dialogs")));
+}
+
 TEST(PageText, IsBoundedWhateverThePage) {
     Snapshot page{.elements = std::vector<Element>(300, {.ref = 1, .kind = "link"})};
     for (int count = 0; count < 20'000; ++count)

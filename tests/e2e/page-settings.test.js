@@ -3,8 +3,18 @@
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, readFileSync, rmSync, symlinkSync } from "node:fs";
 import { dirname, join } from "node:path";
+import { StandIn } from "../peers/agent-script.js";
 import { e2e, eventually, launch } from "./harness/index.js";
-import { act, addByAddress, noScriptErrors, settingsSettled, shows, startProject } from "./page/steps.js";
+import { setAgents } from "./harness/research.js";
+import {
+  act,
+  addByAddress,
+  noScriptErrors,
+  settingsSettled,
+  shows,
+  startProject,
+  widthsApart,
+} from "./page/steps.js";
 
 // Its one step goes on until the test has looked at it, and then fails or succeeds as the test says.
 const PROVIDER = `
@@ -23,7 +33,16 @@ const PROVIDER = `
 
 const mls = { id: "mls", name: "MLS", backend: "command", command: "sh", args: ["provider.sh"], setup: true };
 
+// Not signed in, with three ways to sign in.
+const WAYS = [
+  { id: "plan", name: "your plan", type: "terminal", args: ["login"] },
+  { id: "device", name: "Device code" },
+  { id: "single", name: "Single sign-on" },
+];
+
 function prepare(desktop) {
+  const pat = new StandIn(desktop.folder, "pat", "Pat").script({ signIn: () => {}, authMethods: WAYS });
+  setAgents(desktop, [pat.entry]);
   const sources = [{ ...mls, args: [desktop.write("provider.sh", PROVIDER)] }];
   desktop.write(join(desktop.data, "sources.json"), JSON.stringify({ sources }));
   desktop.write("Dropbox/other.txt", "");
@@ -35,24 +54,12 @@ e2e("Settings", { prepare }, async ({ app, desktop, step }) => {
   await app.click("#open-welcome");
   await settingsSettled(app);
 
-  await step("the full stop after Reload stays on the link's line at every width", async () => {
-    const apart = await app.evaluate(() => {
-      const link = document.querySelector('[data-act="reload-sources"]');
-      const note = link.closest("p");
-      const stop = document.createRange();
-      stop.setStart(link.nextSibling, 0);
-      stop.setEnd(link.nextSibling, 1);
-      const widths = [];
-      for (let width = 160; width <= 640; width += 1) {
-        note.style.width = `${width}px`;
-        const [{ top, bottom }, mark] = [link.getBoundingClientRect(), stop.getBoundingClientRect()];
-        const middle = (mark.top + mark.bottom) / 2;
-        if (stop.toString() !== "." || middle < top || middle > bottom) widths.push(width);
-      }
-      note.style.width = "";
-      return widths;
-    });
-    assert.deepEqual(apart, []);
+  await step("the mark after a link stays on the link's line at every width", async () => {
+    const sentences = [
+      ["Reload.", '[data-act="reload-sources"]'],
+      ["Or sign in with Device code or Single sign-on.", '[data-method="single"]'],
+    ];
+    for (const [sentence, link] of sentences) assert.deepEqual(await widthsApart(app, link), [], sentence);
   });
 
   await step("a source's set-up shows its progress, its failure and its success", async () => {

@@ -123,6 +123,51 @@ e2e("a page whose script never ends holds up only the action that ran it", async
   assert.equal(await app.evaluate(() => document.title), "Vesk");
 });
 
+const GREETING = `<title>Greeting</title><script>
+  alert("Welcome to the county's records");
+  document.title = JSON.stringify([confirm("Stay signed in?"), prompt("Your name", "Pat")]);
+  onbeforeunload = (event) => {
+    event.preventDefault();
+    return (event.returnValue = "Leave?");
+  };
+  onpageshow = (event) => event.persisted && alert("Welcome back");
+</script><a href="/">Records</a>`;
+
+e2e("a page's own dialogs are answered at once, and the agent reads them", async ({ app, t, step }) => {
+  const { url } = await startCountySite(t, { "/greeting": GREETING });
+  const { act } = await startRun(app);
+  const promptly = async (type, members) => {
+    const started = Date.now();
+    const page = await act(type, members);
+    assert.ok(Date.now() - started < 10_000, `${type} took ${Date.now() - started} ms: ${page.message}`);
+    return page;
+  };
+  const greeted = [
+    { kind: "alert", message: "Welcome to the county's records" },
+    { kind: "confirm", message: "Stay signed in?" },
+    { kind: "prompt", message: "Your name" },
+  ];
+
+  await step("a page that greets with dialogs as it loads", async () => {
+    const page = await promptly("open", { url: `${url}/greeting` });
+    assert.deepEqual([page.title, page.dialogs], ["[false,null]", greeted]);
+    assert.equal((await act("snapshot")).dialogs, undefined);
+  });
+
+  await step("leaving it, and going back to it", async () => {
+    const away = await promptly("open", { url });
+    assert.deepEqual(
+      [away.title, away.dialogs],
+      ["County records", [{ kind: "leave_page", message: "Leave?" }]],
+    );
+    const back = await promptly("back", {});
+    assert.deepEqual(
+      [back.title, back.dialogs],
+      ["[false,null]", [{ kind: "alert", message: "Welcome back" }]],
+    );
+  });
+});
+
 e2e("a page in the research window gets nothing of the application", async ({ app, desktop, t }) => {
   const picture = desktop.write("plan.svg", '<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"/>');
   const targets = ["attachment://localhost/1", "app://localhost/index.html", pathToFileURL(picture).href];

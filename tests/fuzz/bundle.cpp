@@ -1,10 +1,17 @@
-// A damaged bundle. Random bytes would never pass for an SQLite file, so the input is a list of changes to a
-// good one: three bytes for the place, one for the new value.
+// A bundle, sound or damaged, taken in as an import takes it, all in memory: its copy is checked, brought to
+// this version's schema and merged into a user's data. Real bundles to start from are exported at the start
+// into the first corpus folder.
 #include "fuzz/fuzzer.hpp"
 #include "harness/temp_dir.hpp"
 #include "model/research.hpp"
 #include "transfer/export.hpp"
 #include "transfer/import.hpp"
+#include "transfer/merge.hpp"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <fstream>
 
 namespace vesk_core {
 namespace {
@@ -29,40 +36,120 @@ Result<> fill(Db& db, const Paths& paths) {
     return write_file(paths.research_dir(key) / "plan.json", "{}");
 }
 
-Result<std::string> good_bundle() {
-    Home home;
-    TRY(fill(*home.db.lock(), home.paths));
-    TRY(transfer::export_all(home.db, home.paths, home.folder / "good.vesk",
-                             transfer::Configuration::included, 1));
-    return read_file(home.folder / "good.vesk");
+// Written with pages of 1 KiB in place of 16: the same records in a tenth of the bytes, which the fuzzer
+// copies and changes at every run.
+Result<std::string> exported(Home& home) {
+    auto bundle = home.folder / "exported.vesk";
+    TRY(transfer::export_all(home.db, home.paths, bundle, transfer::Configuration::included, 1));
+    TRY(TRY(Sql::open(bundle, Sql::Access::read_write)).script("PRAGMA page_size = 1024; VACUUM"));
+    return read_file(bundle);
 }
 
-// Most of a small database is empty space, where a change shows nothing.
-std::vector<std::size_t> places_in_use(std::string_view bytes) {
-    std::vector<std::size_t> places;
-    for (std::size_t place = 1; place < bytes.size(); ++place)
-        if (bytes[place] != 0 || bytes[place - 1] != 0)
-            places.push_back(place);
-    return places;
+void succeed(const Result<>& done) {
+    if (!done)
+        std::abort();
+}
+
+// Puts a copy of the bytes in place of a database of the connection; SQLite may grow it.
+void load(Sql& sql, const char* schema, std::string_view bytes) {
+    if (bytes.empty())
+        return;
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
+    std::memcpy(copy, bytes.data(), bytes.size());
+    // Memory holds no write-ahead log, and SQLite refuses a header that asks for one; a file needs none.
+    constexpr std::size_t versions = 18;
+    for (auto place : {versions, versions + 1})
+        if (place < bytes.size() && copy[place] == 2)
+            copy[place] = 1;
+    auto size = static_cast<sqlite3_int64>(bytes.size());
+    if (sqlite3_deserialize(sql.handle(), schema, copy, size, size,
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK)
+        std::abort();
+}
+
+std::string image_of(Sql& sql) {
+    sqlite3_int64 size = 0;
+    auto* bytes = sqlite3_serialize(sql.handle(), "main", &size, 0);
+    std::string image(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    sqlite3_free(bytes);
+    return image;
+}
+
+std::string filled(Home& home) {
+    auto db = home.db.lock();
+    succeed(fill(*db, home.paths));
+    return image_of(db->sql());
+}
+
+Db in_memory(std::string_view image) {
+    auto sql = Sql::open(":memory:").take();
+    load(sql, "main", image);
+    return Db::init(std::move(sql)).take();
+}
+
+// The user's data that every input is merged into, as it was before: their database, and their files.
+struct Ours {
+    Home home;
+    std::string image = filled(home);
+    std::vector<fs::path> files;
+
+    Ours() {
+        for (const auto& entry : fs::recursive_directory_iterator(home.folder.path()))
+            files.push_back(entry.path());
+    }
+
+    // What a merge put beside them goes.
+    void restore() const {
+        std::vector<fs::path> added;
+        for (const auto& entry : fs::recursive_directory_iterator(home.folder.path()))
+            if (std::ranges::find(files, entry.path()) == files.end())
+                added.push_back(entry.path());
+        for (const auto& path : added)
+            ignore(remove_path(path));
+    }
+};
+
+Ours& ours() {
+    static Ours ours;
+    return ours;
 }
 
 } // namespace
 
 void fuzz(std::string_view input) {
-    static const auto good = good_bundle().value();
-    static const auto places = places_in_use(good);
-    auto bytes = good;
-    for (; input.size() >= 4; input.remove_prefix(4)) {
-        auto byte = [&](int index) -> std::size_t { return static_cast<unsigned char>(input[index]); };
-        bytes[places[(byte(0) << 16 | byte(1) << 8 | byte(2)) % places.size()]] = input[3];
-    }
+    auto& start = ours();
+    auto theirs = Sql::open(":memory:").take();
+    load(theirs, "main", input);
+    auto prepared = transfer::prepare_copy(std::move(theirs), "theirs.vesk", input.size(), "theirs.vesk");
+    if (!prepared)
+        return;
 
-    Home home;
-    ignore(transfer::import_all(home.db, home.paths, home.folder.write("damaged.vesk", bytes), 2));
+    // Afresh for each input, so that nothing that SQLite keeps for a connection outlasts it.
+    auto db = in_memory(start.image);
+    auto& sql = db.sql();
+    succeed(sql.script("ATTACH DATABASE ':memory:' AS theirs"));
+    load(sql, "theirs", image_of(prepared->sql()));
+    ignore(transfer::merge(sql, start.home.paths, {}));
+    succeed(sql.script("DETACH DATABASE theirs"));
+    start.restore();
     // Whether or not it was taken, the user's data must still be readable.
-    auto db = home.db.lock();
-    expect_valid_json(db->tracked().value());
-    expect_valid_json(db->projects().value());
+    expect_valid_json(db.tracked().value());
+    expect_valid_json(db.projects().value());
 }
 
 } // namespace vesk_core
+
+// Seeds the first corpus folder with real exports: of the data above, and of no data.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    using namespace vesk_core;
+    for (int index = 1; index < *argc; ++index) {
+        fs::path folder = (*argv)[index];
+        if ((*argv)[index][0] == '-' || !fs::is_directory(folder))
+            continue;
+        Home empty;
+        std::ofstream(folder / "empty.vesk", std::ios::binary) << exported(empty).value();
+        std::ofstream(folder / "filled.vesk", std::ios::binary) << exported(ours().home).value();
+        break;
+    }
+    return 0;
+}

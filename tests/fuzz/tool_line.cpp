@@ -10,8 +10,13 @@ void vesk_core::fuzz(std::string_view input) {
     static mcp::Server server{.db = Db::open(folder / "vesk.sqlite3").take(),
                               .paths = {folder.path(), folder.path()}};
 
+    static const bool homed =
+        server.db.observe_one("web", {.address = "12 Elm St", .zip = "55401"}, 1).has_value();
+    if (!homed)
+        std::abort();
+
+    // What the tools write goes again.
     auto undone = server.db.sql().begin().take();
-    ignore(server.db.observe_one("web", {.address = "12 Elm St", .zip = "55401"}, 1));
     for (auto line : split_lines(input)) {
         if (auto reply = server.handle_line(line))
             expect_valid_json(*reply);

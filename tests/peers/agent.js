@@ -166,7 +166,7 @@ function initialize() {
     protocolVersion: 1,
     agentInfo: { name: "stand-in", title: "Stand-in", version: "1.0.0" },
     agentCapabilities: { sessionCapabilities: { additionalDirectories: {} } },
-    authMethods: [
+    authMethods: script.authMethods ?? [
       { id: "key", name: "API key", _meta: { "api-key": {} } },
       { id: "plan", name: "your plan", type: "terminal", args: ["login"] },
     ],

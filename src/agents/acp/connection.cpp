@@ -32,6 +32,13 @@ std::string error_text(const Json& error) {
     return text;
 }
 
+std::optional<Json> message_in(std::string_view line) {
+    auto message = parse_json(is_utf8(line) ? std::string(line) : lossy_utf8(line));
+    if (!message)
+        return std::nullopt;
+    return std::move(*message);
+}
+
 bool is_answer(const Json& message, int id) {
     return member(message, "id") == id && !message.contains("method");
 }
@@ -67,7 +74,7 @@ void Connection::read_messages(std::size_t longest, const std::stop_token& stop)
             continue;
         if (!line || !*line)
             break;
-        if (auto message = parse_json(is_utf8(**line) ? **line : lossy_utf8(**line)))
+        if (auto message = message_in(**line))
             inbox_.send(Incoming(std::in_place_type<Json>, std::move(*message)));
     }
     inbox_.close();

@@ -19,10 +19,38 @@ Json initialize_params();
 // The text of a JSON-RPC error object, with the details that agents put beside a bare "Internal error".
 std::string error_text(const Json& error);
 
-class Connection {
+// A message of the agent, or what the user did meanwhile.
+using Incoming = std::variant<Json, Control>;
+
+// One line of the agent's output as a message; none for a line that is no JSON.
+std::optional<Json> message_in(std::string_view line);
+
+// The agent as a session talks to it.
+class Peer {
 public:
-    // A message of the agent, or what the user did meanwhile.
-    using Incoming = std::variant<Json, Control>;
+    virtual ~Peer() = default;
+
+    // Gives the request's id.
+    virtual Result<int> request(std::string_view method, Json params, const std::stop_token& stop) = 0;
+    virtual Result<> notify(std::string_view method, Json params, const std::stop_token& stop) = 0;
+    virtual Result<> answer(const Json& id, Json result, const std::stop_token& stop) = 0;
+    // Answers a request for a method that the client does not have.
+    virtual Result<> refuse(const Json& id, const std::stop_token& stop) = 0;
+    // None once the agent's output has ended or the token has fired.
+    virtual std::optional<Incoming> receive(const std::stop_token& stop) = 0;
+    // Safe from any thread.
+    virtual void interject(Control control) = 0;
+    // Lets the agent tidy up after itself, for a moment at most, then ends it with all it started. Gives
+    // what could not be ended, each as its process id and command.
+    virtual std::vector<std::string> hang_up(const std::stop_token& stop) = 0;
+    // Says that the agent has gone, with what it said last.
+    virtual Failure ended_early(std::string_view name, const std::stop_token& stop) = 0;
+};
+
+// An agent process.
+class Connection final : public Peer {
+public:
+    using Incoming = acp::Incoming;
 
     static Result<Child> start_agent(const AgentCommand& command, const std::filesystem::path& folder);
 
@@ -31,24 +59,18 @@ public:
     // The agent, and whatever it started, is killed with the connection.
     explicit Connection(Child agent, std::size_t longest = longest_message);
 
-    // Gives the request's id.
-    Result<int> request(std::string_view method, Json params, const std::stop_token& stop);
-    Result<> notify(std::string_view method, Json params, const std::stop_token& stop);
-    Result<> answer(const Json& id, Json result, const std::stop_token& stop);
-    // Answers a request for a method that the client does not have.
-    Result<> refuse(const Json& id, const std::stop_token& stop);
+    Result<int> request(std::string_view method, Json params, const std::stop_token& stop) override;
+    Result<> notify(std::string_view method, Json params, const std::stop_token& stop) override;
+    Result<> answer(const Json& id, Json result, const std::stop_token& stop) override;
+    Result<> refuse(const Json& id, const std::stop_token& stop) override;
 
-    // None once the agent's output has ended or the token has fired. Lines that are not JSON, or too long,
-    // are passed over.
-    std::optional<Incoming> receive(const std::stop_token& stop);
-    // Safe from any thread.
-    void interject(Control control) { inbox_.send(std::move(control)); }
+    // Lines that are not JSON, or too long, are passed over.
+    std::optional<Incoming> receive(const std::stop_token& stop) override;
+    void interject(Control control) override { inbox_.send(std::move(control)); }
 
-    // Lets the agent tidy up after itself, for a moment at most, then ends it with all it started. Gives
-    // what could not be ended, each as its process id and command.
-    std::vector<std::string> hang_up(const std::stop_token& stop);
-    // Says that the agent has gone, with the last lines of its standard error.
-    Failure ended_early(std::string_view name, const std::stop_token& stop);
+    std::vector<std::string> hang_up(const std::stop_token& stop) override;
+    // With the last lines of its standard error.
+    Failure ended_early(std::string_view name, const std::stop_token& stop) override;
 
 private:
     Result<> send(Json message, const std::stop_token& stop);

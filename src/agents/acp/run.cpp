@@ -25,9 +25,8 @@ Plan plan_of(const Json& update) {
 
 class Session {
 public:
-    Session(const Assignment& assignment, Child agent, const OnEvent& on_event)
-        : assignment_(assignment), name_(assignment.agent.name), on_event_(on_event),
-          agent_(std::move(agent), assignment.longest_message) {}
+    Session(const Assignment& assignment, Peer& agent, const OnEvent& on_event)
+        : assignment_(assignment), name_(assignment.agent.name), on_event_(on_event), agent_(agent) {}
 
     Result<Outcome> run(Channel<Control>& controls, const std::stop_token& stop) {
         std::stop_callback give_up_on_stop(stop, [this] { give_up_.request_stop(); });
@@ -208,7 +207,7 @@ private:
     const Assignment& assignment_;
     const std::string& name_;
     const OnEvent& on_event_;
-    Connection agent_;
+    Peer& agent_;
     std::stop_source give_up_;
     std::atomic<bool> cancelled_ = false;
 
@@ -224,8 +223,14 @@ private:
 
 Result<Outcome> run(const Assignment& assignment, const OnEvent& on_event, Channel<Control>& controls,
                     const std::stop_token& stop) {
-    auto agent = TRY(Connection::start_agent(assignment.agent, assignment.folder));
-    return Session(assignment, std::move(agent), on_event).run(controls, stop);
+    Connection agent(TRY(Connection::start_agent(assignment.agent, assignment.folder)),
+                     assignment.longest_message);
+    return run_with(agent, assignment, on_event, controls, stop);
+}
+
+Result<Outcome> run_with(Peer& agent, const Assignment& assignment, const OnEvent& on_event,
+                         Channel<Control>& controls, const std::stop_token& stop) {
+    return Session(assignment, agent, on_event).run(controls, stop);
 }
 
 } // namespace vesk_core::acp

@@ -96,7 +96,9 @@ Result<std::string> Page::eval_raw(const std::string& expression) const {
 
 Result<browse::Snapshot> Page::snapshot() const {
     auto value = TRY(eval(*this, "snapshot", nullptr));
-    return from_json_value<browse::Snapshot>(value).context("couldn't read the page");
+    auto page = TRY(from_json_value<browse::Snapshot>(value).context("couldn't read the page"));
+    page.dialogs = std::exchange(*run.dialogs.lock(), {});
+    return page;
 }
 
 Result<> Page::step(std::string_view op, const SortedJson& arg) const {

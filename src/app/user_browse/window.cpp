@@ -2,8 +2,33 @@
 
 #include "embedded/resources.hpp"
 
+#include <algorithm>
+#include <array>
+
 namespace vesk_app_lib::user_browse {
 namespace {
+
+using Kind = shell::ScriptDialog::Kind;
+
+constexpr std::array<std::pair<Kind, std::string_view>, 4> dialog_kinds{{
+    {Kind::alert, "alert"},
+    {Kind::confirm, "confirm"},
+    {Kind::prompt, "prompt"},
+    {Kind::leave_page, "leave_page"},
+}};
+
+// A page that puts up dialogs in a loop is told of in part.
+constexpr std::size_t most_dialogs = 20;
+constexpr std::size_t longest_dialog_message = 1000;
+
+void note_dialog(Run& run, const shell::ScriptDialog& dialog) {
+    auto dialogs = run.dialogs.lock();
+    if (dialogs->size() >= most_dialogs)
+        return;
+    auto kind = std::ranges::find(dialog_kinds, dialog.kind, &decltype(dialog_kinds)::value_type::first);
+    dialogs->push_back(
+        {std::string(kind->second), std::string(first_characters(dialog.message, longest_dialog_message))});
+}
 
 shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string url) {
     return {
@@ -19,6 +44,8 @@ shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string ur
                 ++(load.phase == shell::LoadNotice::Phase::started ? run->loads.started
                                                                    : run->loads.finished);
             },
+        // An alert would hold the page, and with it the agent, until someone answered it.
+        .on_dialog = [run](const shell::ScriptDialog& dialog) { note_dialog(*run, dialog); },
         // An agent that waits for the user reads the page once more, and then closes the window itself.
         .may_close = [run] { return !run->ask.answer(Answer::closed); },
         .on_closed =

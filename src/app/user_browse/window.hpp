@@ -3,7 +3,9 @@
 
 #include "app/core.hpp"
 #include "app/user_browse/ask.hpp"
+#include "browse/protocol.hpp"
 #include "shell/window.hpp"
+#include "support/guarded.hpp"
 #include "support/sqlite.hpp"
 
 #include <atomic>
@@ -27,6 +29,8 @@ struct Run {
     Loads loads;
     // Its page left a script of ours unanswered, and hasn't answered one since.
     std::atomic<bool> stuck = false;
+    // What its pages put up since the agent last read one; they were answered at once.
+    Guarded<std::vector<browse::Dialog>> dialogs;
     Ask ask;
     std::stop_source ended;
 };

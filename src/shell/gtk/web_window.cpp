@@ -2,6 +2,9 @@
 
 #include "support/guarded.hpp"
 
+#include <algorithm>
+#include <array>
+
 namespace vesk_core::shell {
 namespace {
 
@@ -117,13 +120,35 @@ void WebWindow::notify(LoadNotice::Phase phase) {
     options_.on_load({.phase = phase, .url = url ? url : "", .error = std::move(error)});
 }
 
-// A hidden page puts up no dialogs: an alert would hold it for good, with nobody to answer.
+namespace {
+
+constexpr std::array<std::pair<WebKitScriptDialogType, ScriptDialog::Kind>, 4> dialog_kinds{{
+    {WEBKIT_SCRIPT_DIALOG_ALERT, ScriptDialog::Kind::alert},
+    {WEBKIT_SCRIPT_DIALOG_CONFIRM, ScriptDialog::Kind::confirm},
+    {WEBKIT_SCRIPT_DIALOG_PROMPT, ScriptDialog::Kind::prompt},
+    {WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM, ScriptDialog::Kind::leave_page},
+}};
+
+ScriptDialog::Kind kind_of(WebKitScriptDialogType type) {
+    auto found = std::ranges::find(dialog_kinds, type, &decltype(dialog_kinds)::value_type::first);
+    return found == dialog_kinds.end() ? ScriptDialog::Kind::alert : found->second;
+}
+
+} // namespace
+
+// A hidden page puts up no dialogs: an alert would hold it for good, with nobody to answer. Left unset, a
+// confirm reads as cancelled and a prompt as null.
 void WebWindow::watch_dialogs() {
     auto dismiss = [](WebKitWebView*, WebKitScriptDialog* dialog, WebWindow* self) -> gboolean {
-        if (gtk_widget_get_visible(GTK_WIDGET(self->frame_)))
+        const auto& told = self->options_.on_dialog;
+        if (!told && gtk_widget_get_visible(GTK_WIDGET(self->frame_)))
             return false;
-        if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+        auto type = webkit_script_dialog_get_dialog_type(dialog);
+        if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
             webkit_script_dialog_confirm_set_confirmed(dialog, true);
+        const char* message = webkit_script_dialog_get_message(dialog);
+        if (told)
+            told({.kind = kind_of(type), .message = lossy_utf8(message ? message : "")});
         return true;
     };
     auto skip_printing = [](WebKitWebView*, WebKitPrintOperation*, WebWindow* self) -> gboolean {

@@ -63,3 +63,27 @@ export async function addByAddress(app, address) {
 export async function noScriptErrors(app) {
   assert.deepEqual(await app.scriptErrors(), []);
 }
+
+/**
+ * The widths from 160 to 640 px of the element's paragraph at which the mark that follows the element leaves
+ * the element's line.
+ */
+export function widthsApart(app, selector) {
+  return app.evaluate((selector) => {
+    const element = document.querySelector(selector);
+    const paragraph = element.closest("p");
+    const mark = document.createRange();
+    mark.setStart(element.nextSibling, 0);
+    mark.setEnd(element.nextSibling, 1);
+    const widths = [];
+    for (let width = 160; width <= 640; width += 1) {
+      paragraph.style.width = `${width}px`;
+      const { top, bottom } = [...element.getClientRects()].at(-1);
+      const placed = mark.getBoundingClientRect();
+      const middle = (placed.top + placed.bottom) / 2;
+      if (!/^[.,;:!?]$/.test(mark.toString()) || middle < top || middle > bottom) widths.push(width);
+    }
+    paragraph.style.width = "";
+    return widths;
+  }, selector);
+}

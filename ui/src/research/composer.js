@@ -4,7 +4,7 @@ import { agentLabel, goingRun, runThread } from "../agents/run.js";
 import { agentPicker, failedRun, runView } from "../agents/run-view.js";
 import { state } from "../core/state.js";
 import { counted } from "../text/format.js";
-import { html } from "../text/html.js";
+import { html, withMark } from "../text/html.js";
 import { actionLink, primaryButton, runningDot, textField, topicLink } from "./controls.js";
 import { isResearched, openItemsOf, researchOf, researchTopic, roleOf, topicById } from "./record.js";
 
@@ -29,7 +29,7 @@ function progress(key, run) {
   if (!postsElsewhere(key, run)) return runView(run);
   const topic = topicById(key, run.thread);
   const where = topic ? topicLink(topic, topic.name) : "another topic";
-  return html`<p class="elsewhere">${runningDot()} ${run.agent} is working in ${where}. Research can start when it's done.</p>`;
+  return html`<p class="elsewhere">${runningDot()} ${run.agent} is working in ${withMark(where, ".")} Research can start when it's done.</p>`;
 }
 
 function followUpLine(research) {

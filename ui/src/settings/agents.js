@@ -3,7 +3,7 @@
 import { loadAgents } from "../agents/runs.js";
 import { invoke, invokeQuietly, listen } from "../core/shell.js";
 import { state } from "../core/state.js";
-import { html, joinMarkup, outsideLink } from "../text/html.js";
+import { html, joinMarkup, outsideLink, withMark } from "../text/html.js";
 import { settingsButton, settingsRow } from "./row.js";
 import { renderWelcome } from "./welcome.js";
 
@@ -25,14 +25,17 @@ function withCode(text) {
 }
 
 function connectingRow({ id, name }, { text, link }) {
-  const fallback = link && html` If the page didn't open, ${outsideLink(link, "open it here")}.`;
+  const fallback =
+    link && html` If the page didn't open, ${withMark(outsideLink(link, "open it here"), ".")}`;
   return settingsRow("waiting", name, [text, fallback], settingsButton("stop-connecting", "Stop", { id }));
 }
 
 function otherWaysToSignIn({ id, hint }, methods) {
   if (methods.length === 0) return hint && [" ", withCode(hint)];
   const link = (method) => settingsButton("connect", method.name, { look: "link", id, method: method.id });
-  return methods.length > 1 && html` Or sign in with ${joinMarkup(methods.slice(1).map(link), " or ")}.`;
+  if (methods.length < 2) return false;
+  const others = methods.slice(1).map(link);
+  return html` Or sign in with ${joinMarkup([...others.slice(0, -1), withMark(others.at(-1), ".")], " or ")}`;
 }
 
 export function agentRow(check) {

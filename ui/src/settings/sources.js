@@ -3,7 +3,7 @@
 import { render } from "../core/redraw.js";
 import { invoke } from "../core/shell.js";
 import { state } from "../core/state.js";
-import { html } from "../text/html.js";
+import { html, withMark } from "../text/html.js";
 import { settingsButton, settingsRow } from "./row.js";
 import { loadSetup } from "./source-setup.js";
 import { renderWelcome } from "./welcome.js";
@@ -36,7 +36,7 @@ export function sourcesSection() {
   const none = settingsRow("bad", "No providers", "Add one to the config file below.");
   const note = html`<p class="w-note muted">Vesk reads each address through a property-data provider. Redfin needs no
     setup; if you have paid MLS access, add it as a provider in <code>${state.configPath}</code>, then
-    <span class="keep-together">${settingsButton("reload-sources", "Reload", { look: "link" })}.</span></p>`;
+    ${withMark(settingsButton("reload-sources", "Reload", { look: "link" }), ".")}</p>`;
   return html`<h3>Property data</h3>${state.sources.length > 0 ? state.sources.map(sourceRow) : none}${state.configPath && note}`;
 }
 

@@ -38,6 +38,12 @@ export function joinMarkup(parts, separator) {
   return html`${parts.map((part, index) => [index > 0 && separator, part])}`;
 }
 
+// A link or button in a sentence, with the mark that follows it. After a button, which is a box of its own, a
+// line may break even without a space; the two stay on one line.
+export function withMark(markup, mark) {
+  return html`<span class="with-mark">${markup}${mark}</span>`;
+}
+
 // An attribute that is left out when there is no value for it.
 export function attribute(name, value) {
   return value == null || value === false ? "" : html`${name}="${value}"`;
