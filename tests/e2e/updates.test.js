@@ -116,6 +116,8 @@ e2e("updates", options, async ({ app, desktop, step }) => {
     const { checks } = server;
     agent.script({ turn: (agent) => agent.cancelled });
     await send("start_research", { key: keys[0], agentId: "sam" });
+    // Installed alone, the program puts its keeper beside itself as its first run starts.
+    await eventually(ownKeeper, "the program's keeper beside it");
     await isRefused("1 research run is going; updating restarts Vesk, so let it finish or stop it first");
     await send("start_research", { key: keys[1], agentId: "sam" });
     await isRefused(
@@ -123,8 +125,6 @@ e2e("updates", options, async ({ app, desktop, step }) => {
     );
     assert.equal(server.checks, checks);
     for (const key of keys) await endOfRun(app, () => send("cancel_research", { key }));
-    // Installed alone, the program put its keeper beside itself.
-    assert.ok(ownKeeper());
   });
 
   await step("Settings offers the update, shows its progress, and the new version starts", async () => {
