@@ -95,12 +95,19 @@ bool is_utf8(std::string_view bytes) {
 std::string lossy_utf8(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
-    while (!bytes.empty()) {
-        auto character = first_character(bytes);
-        text += is_broken(character) ? replacement : bytes.substr(0, character.size);
-        bytes.remove_prefix(character.size);
+    // The sound characters between two broken ones go over together.
+    std::size_t sound = 0;
+    while (sound < bytes.size()) {
+        auto character = first_character(bytes.substr(sound));
+        if (!is_broken(character)) {
+            sound += character.size;
+            continue;
+        }
+        text.append(bytes.substr(0, sound)).append(replacement);
+        bytes.remove_prefix(sound + character.size);
+        sound = 0;
     }
-    return text;
+    return text.append(bytes);
 }
 
 bool is_white_space(char32_t code) {

@@ -68,8 +68,7 @@ void fuzz(std::string_view input) {
         std::visit([](const auto& each) { expect_valid_json(each); }, event);
     };
     Recital recital(input, agent);
-    Channel<acp::Control> controls;
-    ignore(acp::run_with(recital, {.agent = agent, .prompt = "Go"}, on_event, controls, {}));
+    ignore(acp::run_with(recital, {.agent = agent, .prompt = "Go"}, on_event, nullptr, {}));
 }
 
 } // namespace vesk_core

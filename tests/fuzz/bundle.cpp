@@ -2,6 +2,7 @@
 // this version's schema and merged into a user's data. Real bundles to start from are exported at the start
 // into the first corpus folder.
 #include "fuzz/fuzzer.hpp"
+#include "fuzz/sqlite_memory.hpp"
 #include "harness/temp_dir.hpp"
 #include "model/research.hpp"
 #include "transfer/export.hpp"
@@ -87,10 +88,10 @@ Db in_memory(std::string_view image) {
     return Db::init(std::move(sql)).take();
 }
 
-// The user's data that every input is merged into, as it was before: their database, and their files.
+// The user's data that every input is merged into: their database, and their files.
 struct Ours {
     Home home;
-    std::string image = filled(home);
+    Db db = in_memory(filled(home));
     std::vector<fs::path> files;
 
     Ours() {
@@ -124,17 +125,20 @@ void fuzz(std::string_view input) {
     if (!prepared)
         return;
 
-    // Afresh for each input, so that nothing that SQLite keeps for a connection outlasts it.
-    auto db = in_memory(start.image);
-    auto& sql = db.sql();
+    auto& sql = start.db.sql();
     succeed(sql.script("ATTACH DATABASE ':memory:' AS theirs"));
     load(sql, "theirs", image_of(prepared->sql()));
-    ignore(transfer::merge(sql, start.home.paths, {}));
+    {
+        // Undone after each input; the merge's own transaction nests in it, and undoes a merge that fails.
+        auto undone = sql.begin().take();
+        // One that is taken must leave the user's data readable.
+        if (transfer::merge(sql, start.home.paths, {})) {
+            expect_valid_json(start.db.tracked().value());
+            expect_valid_json(start.db.projects().value());
+        }
+    }
     succeed(sql.script("DETACH DATABASE theirs"));
     start.restore();
-    // Whether or not it was taken, the user's data must still be readable.
-    expect_valid_json(db.tracked().value());
-    expect_valid_json(db.projects().value());
 }
 
 } // namespace vesk_core
@@ -142,6 +146,7 @@ void fuzz(std::string_view input) {
 // Seeds the first corpus folder with real exports: of the data above, and of no data.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     using namespace vesk_core;
+    give_sqlite_plain_memory();
     for (int index = 1; index < *argc; ++index) {
         fs::path folder = (*argv)[index];
         if ((*argv)[index][0] == '-' || !fs::is_directory(folder))

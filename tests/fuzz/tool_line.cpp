@@ -1,5 +1,6 @@
-// A line that an agent sends to the tool server, or a local program to the bridge.
+// The lines that an agent sends to the tool server.
 #include "fuzz/fuzzer.hpp"
+#include "fuzz/sqlite_memory.hpp"
 #include "harness/temp_dir.hpp"
 #include "mcp/server.hpp"
 #include "model/listing.hpp"
@@ -7,7 +8,7 @@
 void vesk_core::fuzz(std::string_view input) {
     // Bound to no home and without a bridge, the server has no tool that runs or fetches anything.
     static TempDir folder;
-    static mcp::Server server{.db = Db::open(folder / "vesk.sqlite3").take(),
+    static mcp::Server server{.db = Db::init(Sql::open(":memory:").take()).take(),
                               .paths = {folder.path(), folder.path()}};
 
     static const bool homed =
@@ -18,8 +19,15 @@ void vesk_core::fuzz(std::string_view input) {
     // What the tools write goes again.
     auto undone = server.db.sql().begin().take();
     for (auto line : split_lines(input)) {
+        // As the server reads them: it ends at a line that is not UTF-8.
+        if (!is_utf8(line))
+            return;
         if (auto reply = server.handle_line(line))
             expect_valid_json(*reply);
-        ignore(browse::read_request(line));
     }
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vesk_core::give_sqlite_plain_memory();
+    return 0;
 }

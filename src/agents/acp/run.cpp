@@ -28,9 +28,11 @@ public:
     Session(const Assignment& assignment, Peer& agent, const OnEvent& on_event)
         : assignment_(assignment), name_(assignment.agent.name), on_event_(on_event), agent_(agent) {}
 
-    Result<Outcome> run(Channel<Control>& controls, const std::stop_token& stop) {
+    Result<Outcome> run(Channel<Control>* controls, const std::stop_token& stop) {
         std::stop_callback give_up_on_stop(stop, [this] { give_up_.request_stop(); });
-        std::jthread relay([&](const std::stop_token& ended) { relay_controls(controls, ended); });
+        std::optional<std::jthread> relay;
+        if (controls)
+            relay.emplace([&](const std::stop_token& ended) { relay_controls(*controls, ended); });
 
         auto stop_reason = converse();
         if (auto left = agent_.hang_up(given_up()); !left.empty())
@@ -225,11 +227,11 @@ Result<Outcome> run(const Assignment& assignment, const OnEvent& on_event, Chann
                     const std::stop_token& stop) {
     Connection agent(TRY(Connection::start_agent(assignment.agent, assignment.folder)),
                      assignment.longest_message);
-    return run_with(agent, assignment, on_event, controls, stop);
+    return run_with(agent, assignment, on_event, &controls, stop);
 }
 
 Result<Outcome> run_with(Peer& agent, const Assignment& assignment, const OnEvent& on_event,
-                         Channel<Control>& controls, const std::stop_token& stop) {
+                         Channel<Control>* controls, const std::stop_token& stop) {
     return Session(assignment, agent, on_event).run(controls, stop);
 }
 

@@ -35,8 +35,9 @@ using OnEvent = std::function<void(const Event&)>;
 // the token kills it at once and gives an error.
 Result<Outcome> run(const Assignment& assignment, const OnEvent& on_event, Channel<Control>& controls,
                     const std::stop_token& stop);
-// The same with an agent that is running already; `assignment.agent` only names it.
+// The same with an agent that is running already; `assignment.agent` only names it. Without controls, only
+// the token ends it early.
 Result<Outcome> run_with(Peer& agent, const Assignment& assignment, const OnEvent& on_event,
-                         Channel<Control>& controls, const std::stop_token& stop);
+                         Channel<Control>* controls, const std::stop_token& stop);
 
 } // namespace vesk_core::acp
