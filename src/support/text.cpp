@@ -22,6 +22,14 @@ Character last_character(std::string_view text) {
     return character.size == size ? character : Character{replacement_code, 1};
 }
 
+// How many bytes at the start are whole characters, found by GLib at once rather than character by
+// character. It stops at a NUL too, which is a character of its own here.
+std::size_t sound_prefix(std::string_view bytes) {
+    const gchar* end = nullptr;
+    g_utf8_validate_len(bytes.data(), bytes.size(), &end);
+    return static_cast<std::size_t>(end - bytes.data());
+}
+
 bool is_broken(Character character) {
     return character.code == replacement_code && character.size == 1;
 }
@@ -69,6 +77,9 @@ std::size_t count_characters(std::string_view text) {
 }
 
 std::string_view first_characters(std::string_view text, std::size_t count) {
+    // No character is shorter than a byte.
+    if (text.size() <= count)
+        return text;
     auto rest = text;
     for (; count > 0 && !rest.empty(); --count)
         rest.remove_prefix(first_character(rest).size);
@@ -84,6 +95,9 @@ std::string_view last_characters(std::string_view text, std::size_t count) {
 
 bool is_utf8(std::string_view bytes) {
     while (!bytes.empty()) {
+        bytes.remove_prefix(sound_prefix(bytes));
+        if (bytes.empty())
+            break;
         auto character = first_character(bytes);
         if (is_broken(character))
             return false;
@@ -95,19 +109,17 @@ bool is_utf8(std::string_view bytes) {
 std::string lossy_utf8(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
-    // The sound characters between two broken ones go over together.
-    std::size_t sound = 0;
-    while (sound < bytes.size()) {
-        auto character = first_character(bytes.substr(sound));
-        if (!is_broken(character)) {
-            sound += character.size;
-            continue;
-        }
-        text.append(bytes.substr(0, sound)).append(replacement);
-        bytes.remove_prefix(sound + character.size);
-        sound = 0;
+    while (!bytes.empty()) {
+        auto sound = sound_prefix(bytes);
+        text.append(bytes.substr(0, sound));
+        bytes.remove_prefix(sound);
+        if (bytes.empty())
+            break;
+        auto character = first_character(bytes);
+        text += is_broken(character) ? replacement : bytes.substr(0, character.size);
+        bytes.remove_prefix(character.size);
     }
-    return text.append(bytes);
+    return text;
 }
 
 bool is_white_space(char32_t code) {
