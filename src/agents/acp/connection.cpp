@@ -109,7 +109,7 @@ Result<> Connection::refuse(const Json& id, const std::stop_token& stop) {
     return send({{"id", id}, {"error", {{"code", -32601}, {"message", "Method not found"}}}}, stop);
 }
 
-std::optional<Connection::Incoming> Connection::receive(const std::stop_token& stop) {
+std::optional<Incoming> Connection::receive(const std::stop_token& stop) {
     // An agent that never pauses must not outrun the token.
     return stop.stop_requested() ? std::nullopt : inbox_.receive(stop);
 }

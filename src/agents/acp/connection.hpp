@@ -50,8 +50,6 @@ public:
 // An agent process.
 class Connection final : public Peer {
 public:
-    using Incoming = acp::Incoming;
-
     static Result<Child> start_agent(const AgentCommand& command, const std::filesystem::path& folder);
 
     static constexpr std::size_t longest_message = 256 << 20;
