@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <set>
 
 namespace vesk_core {
 namespace {
@@ -43,7 +44,9 @@ Result<std::string> exported(Home& home) {
     auto bundle = home.folder / "exported.vesk";
     TRY(transfer::export_all(home.db, home.paths, bundle, transfer::Configuration::included, 1));
     TRY(TRY(Sql::open(bundle, Sql::Access::read_write)).script("PRAGMA page_size = 1024; VACUUM"));
-    return read_file(bundle);
+    auto bytes = TRY(read_file(bundle));
+    TRY(remove_path(bundle));
+    return bytes;
 }
 
 void succeed(const Result<>& done) {
@@ -76,6 +79,13 @@ std::string image_of(Sql& sql) {
     return image;
 }
 
+// Of a database that is held in memory, as it lies there.
+std::string_view bytes_of(Sql& sql) {
+    sqlite3_int64 size = 0;
+    auto* bytes = sqlite3_serialize(sql.handle(), "main", &size, SQLITE_SERIALIZE_NOCOPY);
+    return {reinterpret_cast<const char*>(bytes), bytes ? static_cast<std::size_t>(size) : 0};
+}
+
 std::string filled(Home& home) {
     auto db = home.db.lock();
     succeed(fill(*db, home.paths));
@@ -92,21 +102,33 @@ Db in_memory(std::string_view image) {
 struct Ours {
     Home home;
     Db db = in_memory(filled(home));
-    std::vector<fs::path> files;
+    std::string image = image_of(db.sql());
+    std::set<std::string> files;
 
     Ours() {
         for (const auto& entry : fs::recursive_directory_iterator(home.folder.path()))
-            files.push_back(entry.path());
+            files.insert(entry.path().native());
     }
 
-    // What a merge put beside them goes.
-    void restore() const {
+    std::vector<fs::path> added() const {
         std::vector<fs::path> added;
         for (const auto& entry : fs::recursive_directory_iterator(home.folder.path()))
-            if (std::ranges::find(files, entry.path()) == files.end())
+            if (!files.contains(entry.path().native()))
                 added.push_back(entry.path());
-        for (const auto& path : added)
+        return added;
+    }
+
+    // After a merge that was taken: the data as it was, and nothing beside it.
+    void restore() {
+        load(db.sql(), "main", image);
+        for (const auto& path : added())
             ignore(remove_path(path));
+    }
+
+    // One that failed must have left both as they were.
+    void expect_untouched() {
+        if (bytes_of(db.sql()) != image || !added().empty())
+            std::abort();
     }
 };
 
@@ -128,17 +150,19 @@ void fuzz(std::string_view input) {
     auto& sql = start.db.sql();
     succeed(sql.script("ATTACH DATABASE ':memory:' AS theirs"));
     load(sql, "theirs", image_of(prepared->sql()));
-    {
-        // Undone after each input; the merge's own transaction nests in it, and undoes a merge that fails.
-        auto undone = sql.begin().take();
-        // One that is taken must leave the user's data readable.
-        if (transfer::merge(sql, start.home.paths, {})) {
-            expect_valid_json(start.db.tracked().value());
-            expect_valid_json(start.db.projects().value());
-        }
+    // As the import runs it, outside any transaction: in one, the changes that the merge makes to the
+    // copy's tables would stay until its end, and every read that ended would have SQLite read all the
+    // schemas again. One that is taken must leave the user's data readable.
+    auto taken = transfer::merge(sql, start.home.paths, {}).has_value();
+    if (taken) {
+        expect_valid_json(start.db.tracked().value());
+        expect_valid_json(start.db.projects().value());
     }
     succeed(sql.script("DETACH DATABASE theirs"));
-    start.restore();
+    if (taken)
+        start.restore();
+    else
+        start.expect_untouched();
 }
 
 } // namespace vesk_core
