@@ -106,6 +106,9 @@ struct Ours {
     std::set<std::string> files;
 
     Ours() {
+        // Where each copy is put, as the import attaches it; left attached, since SQLite reads the user's
+        // schema again after every detach.
+        succeed(db.sql().script("ATTACH DATABASE ':memory:' AS theirs"));
         for (const auto& entry : fs::recursive_directory_iterator(home.folder.path()))
             files.insert(entry.path().native());
     }
@@ -148,7 +151,6 @@ void fuzz(std::string_view input) {
         return;
 
     auto& sql = start.db.sql();
-    succeed(sql.script("ATTACH DATABASE ':memory:' AS theirs"));
     load(sql, "theirs", image_of(prepared->sql()));
     // As the import runs it, outside any transaction: in one, the changes that the merge makes to the
     // copy's tables would stay until its end, and every read that ended would have SQLite read all the
@@ -158,7 +160,6 @@ void fuzz(std::string_view input) {
         expect_valid_json(start.db.tracked().value());
         expect_valid_json(start.db.projects().value());
     }
-    succeed(sql.script("DETACH DATABASE theirs"));
     if (taken)
         start.restore();
     else
