@@ -155,15 +155,13 @@ void fuzz(std::string_view input) {
     // As the import runs it, outside any transaction: in one, the changes that the merge makes to the
     // copy's tables would stay until its end, and every read that ended would have SQLite read all the
     // schemas again. One that is taken must leave the user's data readable.
-    auto taken = transfer::merge(sql, start.home.paths, {}).has_value();
-    if (taken) {
+    if (transfer::merge(sql, start.home.paths, {})) {
         expect_valid_json(start.db.tracked().value());
         expect_valid_json(start.db.projects().value());
-    }
-    if (taken)
         start.restore();
-    else
+    } else {
         start.expect_untouched();
+    }
 }
 
 } // namespace vesk_core

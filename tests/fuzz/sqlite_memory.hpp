@@ -22,7 +22,7 @@ constexpr int step = 16;
 constexpr int largest_kept = 1024;
 
 struct Kept {
-    void* next;
+    Kept* next;
 };
 
 // Blocks of up to `step` * n bytes, in the nth list. Plain data, so that a thread reaches its own lists at
@@ -35,7 +35,7 @@ struct Emptier {
     ~Emptier() {
         for (auto*& first : lists)
             while (first) {
-                auto* next = static_cast<Kept*>(first->next);
+                auto* next = first->next;
                 __libc_free(first);
                 first = next;
             }
@@ -65,7 +65,7 @@ VESK_NOT_COVERED inline void* allocate(int size) {
     auto& kept = lists[kind];
     if (kind > 0 && kept) {
         block = kept;
-        kept = static_cast<Kept*>(kept->next);
+        kept = kept->next;
     } else {
         block = __libc_malloc(header + static_cast<std::size_t>(kind > 0 ? kind * step : size));
         if (!block)
