@@ -78,8 +78,11 @@ Result<Db> Db::init(Sql sql) {
 
 Result<bool> add_column(Sql& sql, std::string_view table, std::string_view column,
                         std::string_view declaration) {
-    if (TRY(sql.one<bool>("SELECT EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2)", table,
-                          column)))
+    // Asked of SQLite's own record of the schema: a statement for it would be compiled afresh on every open,
+    // and so for every file that an import checks.
+    std::string table_name(table), column_name(column);
+    if (sqlite3_table_column_metadata(sql.handle(), nullptr, table_name.c_str(), column_name.c_str(), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr) == SQLITE_OK)
         return false;
     TRY(sql.script(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", table, column, declaration)));
     return true;

@@ -170,6 +170,7 @@ void fuzz(std::string_view input) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     using namespace vesk_core;
     give_sqlite_plain_memory();
+    make_folders_in_memory();
     for (int index = 1; index < *argc; ++index) {
         fs::path folder = (*argv)[index];
         if ((*argv)[index][0] == '-' || !fs::is_directory(folder))

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace vesk_core {
 
 void fuzz(std::string_view input);
@@ -15,6 +17,15 @@ template <class T>
 void expect_valid_json(const T& value) {
     if (!Json::accept(to_json_text(value)))
         std::abort();
+}
+
+// The folders that a fuzzer makes for the user's files go where the system keeps files in memory, as the
+// data beside them is kept: there a file that the program writes and syncs at every run waits for no disk.
+// A folder named in TMPDIR is taken as it is.
+inline void make_folders_in_memory() {
+    constexpr const char* memory = "/dev/shm";
+    if (!std::getenv("TMPDIR") && access(memory, W_OK | X_OK) == 0)
+        setenv("TMPDIR", memory, 0);
 }
 
 } // namespace vesk_core

@@ -29,5 +29,6 @@ void vesk_core::fuzz(std::string_view input) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vesk_core::give_sqlite_plain_memory();
+    vesk_core::make_folders_in_memory();
     return 0;
 }
