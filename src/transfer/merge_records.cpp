@@ -36,9 +36,14 @@ Result<> renumber_project_ids(Sql& sql) {
                                   planned_pairs));
 }
 
-// The keys of the projects' own notes, likewise by way of negative numbers.
+// The keys of the projects' own notes, likewise by way of negative numbers, in the tables that hold any:
+// asking which do is one statement, where renumbering them all is twenty.
 Result<> renumber_notes_keys(Sql& sql) {
+    std::vector<std::string> holding;
     for (auto table : tables_with_key)
+        holding.push_back(fmt::format(
+            "SELECT '{0}' WHERE EXISTS (SELECT 1 FROM theirs.{0} WHERE key LIKE 'project:%')", table));
+    for (const auto& table : TRY(sql.all<std::string>(join(holding, " UNION ALL "))))
         TRY(sql.script(fmt::format(R"(
             UPDATE theirs.{0} SET key = 'project:-' || substr(key, 9) WHERE key LIKE 'project:%';
             UPDATE theirs.{0} SET key = 'project:' || our_id FROM ({1}) WHERE key = 'project:-' || their_id;)",

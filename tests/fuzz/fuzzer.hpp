@@ -4,9 +4,9 @@
 
 #include "support/json.hpp"
 
-#include <cstdlib>
-
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace vesk_core {
 
