@@ -2,6 +2,7 @@
 // answer.
 #pragma once
 
+#include "fuzz/json_text.hpp"
 #include "support/json.hpp"
 
 #include <unistd.h>
@@ -15,7 +16,7 @@ void fuzz(std::string_view input);
 // Whatever was read goes on to the page or to a peer, so it has to make valid JSON.
 template <class T>
 void expect_valid_json(const T& value) {
-    if (!Json::accept(to_json_text(value)))
+    if (!JsonText::is_valid(to_json_text(value)))
         std::abort();
 }
 
