@@ -59,10 +59,10 @@ private:
         bool read = false;
         switch (next()) {
         case '{':
-            read = object();
+            read = items('}', true);
             break;
         case '[':
-            read = array();
+            read = items(']', false);
             break;
         case '"':
             read = string();
@@ -83,32 +83,26 @@ private:
         return read;
     }
 
-    VESK_NOT_COVERED bool object() {
-        ++at_;
+    // A member's name and its colon, with the space around them.
+    VESK_NOT_COVERED bool key() {
         skip_space();
-        if (take('}'))
-            return true;
-        do {
-            skip_space();
-            if (!string())
-                return false;
-            skip_space();
-            if (!take(':') || !value())
-                return false;
-        } while (take(','));
-        return take('}');
+        if (!string())
+            return false;
+        skip_space();
+        return take(':');
     }
 
-    VESK_NOT_COVERED bool array() {
+    // An object's members or an array's items, after the opening bracket.
+    VESK_NOT_COVERED bool items(char closing, bool named) {
         ++at_;
         skip_space();
-        if (take(']'))
+        if (take(closing))
             return true;
         do {
-            if (!value())
+            if ((named && !key()) || !value())
                 return false;
         } while (take(','));
-        return take(']');
+        return take(closing);
     }
 
     // One that a double cannot hold is refused too, as readers refuse it.
