@@ -60,10 +60,10 @@ std::string listed_on(std::span<const Snapshot> snapshots, const SourceName& sou
     });
 }
 
-std::string fact_list(std::span<const Snapshot> snapshots) {
-    if (snapshots.empty())
+std::string fact_list(const std::optional<SortedJson>& listing) {
+    if (!listing)
         return "";
-    auto view = merged(snapshots);
+    const auto& view = *listing;
     std::string list = "## Facts\n\n";
     for (const auto& fact : facts) {
         const auto& value = member(view, fact.member);
@@ -184,10 +184,14 @@ std::string attached_files(const Research& record) {
 
 std::string markdown(std::string_view key, const Research& record, std::span<const Snapshot> snapshots,
                      const MarkdownView& view, const SourceName& source_name) {
-    auto document = fmt::format("# {}\n\n", title_or_key(snapshots, key)) + header_line(record) +
-                    listed_on(snapshots, source_name) + fact_list(snapshots) + topics(record, view) +
-                    findings(record) + questions(record) + runs(record) + links(record) +
-                    attached_files(record);
+    // Merged once, for the title and the facts.
+    std::optional<SortedJson> listing;
+    if (!snapshots.empty())
+        listing = merged(snapshots);
+    auto document = fmt::format("# {}\n\n", listing ? title_of(*listing) : std::string(key)) +
+                    header_line(record) + listed_on(snapshots, source_name) + fact_list(listing) +
+                    topics(record, view) + findings(record) + questions(record) + runs(record) +
+                    links(record) + attached_files(record);
     return exports::finish(document);
 }
 

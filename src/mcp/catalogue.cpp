@@ -78,12 +78,12 @@ Result<std::string> home_key_of(const Call& call) {
 } // namespace
 
 SortedJson Server::tools() const {
-    auto described = descriptions();
+    static const SortedJson described = descriptions();
     auto listed = SortedJson::array();
     for (const auto& tool : all_tools) {
         if (!offers(*this, tool))
             continue;
-        auto schema = std::move(described[tool.name]);
+        auto schema = described.at(tool.name);
         auto description = std::move(schema["description"]);
         schema.erase("description");
         schema["type"] = "object";

@@ -39,12 +39,26 @@ Result<std::string> resolve_listing(Db& db, std::string_view text) {
     return db.resolve_key(text);
 }
 
+// Built member by member: from nested lists, nlohmann builds every member twice, and each reply is built so.
+SortedJson reply(const SortedJson& id) {
+    SortedJson reply;
+    reply["jsonrpc"] = "2.0";
+    reply["id"] = id;
+    return reply;
+}
+
 SortedJson ok(const SortedJson& id, SortedJson result) {
-    return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+    auto ok = reply(id);
+    ok["result"] = std::move(result);
+    return ok;
 }
 
 SortedJson error(const SortedJson& id, int code, const std::string& message) {
-    return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
+    auto error = reply(id);
+    auto& about = error["error"];
+    about["code"] = code;
+    about["message"] = message;
+    return error;
 }
 
 SortedJson initialize(const Server& server, const Json& params) {
