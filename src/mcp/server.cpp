@@ -39,7 +39,8 @@ Result<std::string> resolve_listing(Db& db, std::string_view text) {
     return db.resolve_key(text);
 }
 
-// Built member by member: from nested lists, nlohmann builds every member twice, and each reply is built so.
+// Built member by member, as every reply is: from nested lists, nlohmann first makes each member an array of
+// two and then moves it.
 SortedJson reply(const SortedJson& id) {
     SortedJson reply;
     reply["jsonrpc"] = "2.0";
@@ -77,8 +78,11 @@ SortedJson initialize(const Server& server, const Json& params) {
 
 // A tool that fails is a result like any other, so that the agent gets to read why.
 SortedJson tool_result(const Result<std::string>& outcome) {
+    SortedJson text;
+    text["type"] = "text";
+    text["text"] = outcome ? *outcome : outcome.error();
     SortedJson result;
-    result["content"].push_back({{"type", "text"}, {"text", outcome ? *outcome : outcome.error()}});
+    result["content"].push_back(std::move(text));
     if (!outcome)
         result["isError"] = true;
     return result;
