@@ -83,7 +83,7 @@ SortedJson Server::tools() const {
     for (const auto& tool : all_tools) {
         if (!offers(*this, tool))
             continue;
-        auto schema = described.at(tool.name);
+        auto schema = member(described, tool.name);
         auto description = std::move(schema["description"]);
         schema.erase("description");
         schema["type"] = "object";
