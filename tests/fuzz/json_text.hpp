@@ -8,7 +8,12 @@
 #include <string>
 #include <string_view>
 
+// Only Clang counts coverage; the suite's own test of this reader is built with GCC too.
+#if defined(__clang__)
 #define VESK_NOT_COVERED __attribute__((no_sanitize("coverage")))
+#else
+#define VESK_NOT_COVERED
+#endif
 
 namespace vesk_core {
 

@@ -1,3 +1,4 @@
+#include "fuzz/json_text.hpp"
 #include "harness/expect.hpp"
 #include "support/json.hpp"
 
@@ -77,6 +78,26 @@ TEST(Json, OnlyLoneSurrogatesAreReplaced) {
 TEST(Json, WritingNeverFails) {
     EXPECT_EQ(to_json_text("\"\\\n\x01\xFF é"), "\"\\\"\\\\\\n\\u0001\uFFFD é\"");
     EXPECT_EQ(to_json_text(std::vector{std::numeric_limits<double>::infinity(), 2.0}), "[null,2.0]");
+}
+
+// The fuzzers' check of what the program writes, which must refuse what a strict reader would.
+TEST(Json, TheFuzzersCheckTakesOnlyStrictJson) {
+    using namespace std::literals;
+    const std::vector<std::string_view> taken{"null", " {\"a\" : [1, -0.5e+3, 0, true, false, {}]} ", "[]",
+                                              "\"\\u00e9\\ud83c\\udfe0 é\""};
+    const std::vector<std::vector<std::string_view>> refused{
+        {"", "{\"a\":1,}", "[1 2]", "[1]x", "/*c*/1", "{\"a\" 1}", "{1:2}", "tru", "nan"},
+        {"01", "1.", ".5", "-", "1e", "1e999"},
+        {"\"open", "\"a\x01\"", "\"\0\""sv, "\"\\x\"", "\"\\u12g4\"", "\"\\ud800\"", "\"\\udc00\\ud800\""},
+        {"\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xe9\""},
+    };
+    for (auto text : taken)
+        EXPECT_TRUE(JsonText::is_valid(text)) << text;
+    for (const auto& kind : refused)
+        for (auto text : kind)
+            EXPECT_FALSE(JsonText::is_valid(text)) << text;
+    EXPECT_TRUE(
+        JsonText::is_valid(to_json_text(std::vector<std::string>{"\"\\\n\x01\xFF\xed\xa0\x80 é", ""})));
 }
 
 TEST(Json, PrettyFormMatchesTheUsualOne) {
