@@ -33,6 +33,8 @@ Result<std::unique_ptr<AppState>> set_up(const Paths& paths) {
 
     auto db = TRY(Db::open(paths.database()));
     TRY(db.close_interrupted_runs());
+    if (auto cleared = db.clear_left_files(paths); !cleared)
+        warn("{}", cleared.error());
 
     auto state = std::make_unique<AppState>(paths, std::move(db));
     use_sources(*state, sources_file);

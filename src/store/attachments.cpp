@@ -4,27 +4,14 @@
 #include "model/research.hpp"
 #include "store/db.hpp"
 #include "store/file_checks.hpp"
+#include "store/incoming.hpp"
+
+#include <glib.h>
+
+#include <set>
 
 namespace vesk_core {
 namespace {
-
-// When the home last changed; none before its first record.
-Result<std::optional<Seconds>> changed_at(Sql& sql, std::string_view key) {
-    return sql.find<Seconds>("SELECT updated_at FROM research WHERE key = ?1", key);
-}
-
-// Takes back a post whose files could not all be attached, and with it the home's change.
-Result<> withdraw_post(Db& db, const Paths& paths, std::string_view key, Id post,
-                       std::optional<Seconds> changed, Seconds now) {
-    auto record = TRY(db.research(key));
-    for (const auto& file : record.files)
-        if (file.note_id == post)
-            ignore(db.remove_file(paths, file.id, now));
-    ignore(db.delete_note(post, now));
-    if (changed)
-        return db.sql().run("UPDATE research SET updated_at = ?2 WHERE key = ?1", key, *changed);
-    return db.sql().run("DELETE FROM research WHERE key = ?1 AND stage IS NULL AND role IS NULL", key);
-}
 
 // The home's folder of files, which an attempt that fails must not leave behind where there was none.
 class HomeFolder {
@@ -44,6 +31,24 @@ private:
     bool existed_;
 };
 
+// The folder of an attached file is named by its id.
+bool is_id_folder(const fs::path& path) {
+    auto name = path.filename().native();
+    return !name.empty() && std::ranges::all_of(name, [](char c) { return g_ascii_isdigit(c); }) &&
+           is_folder(path);
+}
+
+// Earlier versions copied a file into its folder under such a name after its row was in.
+bool is_piece_of_copy(const fs::path& path) {
+    auto name = path.filename().native();
+    constexpr std::string_view start = ".", end = ".part";
+    constexpr std::size_t digits = 16;
+    return name.size() == start.size() + digits + end.size() && name.starts_with(start) &&
+           name.ends_with(end) && std::all_of(name.begin() + 1, name.begin() + 1 + digits, [](char c) {
+               return g_ascii_isxdigit(c);
+           });
+}
+
 } // namespace
 
 Result<Attachment> Db::attachment(Id id) {
@@ -53,24 +58,30 @@ Result<Attachment> Db::attachment(Id id) {
     return *found;
 }
 
-// No transaction: it would lock the other process out for as long as the bytes take. What fails leaves
-// nothing behind, and the home changes only once the file is there.
-Result<Attachment> Db::add_file(const Paths& paths, Attachment file,
-                                const std::function<Result<>(const fs::path&)>& write) {
+// The row and the file's place come in one transaction, which the other process needs too to attach or to
+// clear away what is left: a crash at any moment leaves both or neither, and no one sees the one without the
+// other. The bytes were copied before, so the lock is held only while the file is moved.
+Result<Attachment> Db::add_file(const Paths& paths, Attachment file, files::Incoming& bytes) {
+    auto transaction = TRY(sql_.begin());
     TRY(check_thread(file.key, file.thread_id));
-    // The row goes in first: its id names the folder.
     file.id = TRY(sql_.insert("INSERT INTO files (key, name, size, created_at, thread_id, note_id) "
                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                               file.key, file.name, file.size, file.created_at, file.thread_id, file.note_id));
     auto target = paths.attachment(file);
     HomeFolder home(paths, file.key);
-    auto stored = write(target).context(target.native());
+    // A new id may name a folder that an attach left when it was killed before its commit.
+    Result<> stored;
+    if (is_folder(target.parent_path()))
+        stored = remove_path(target.parent_path());
+    if (stored)
+        stored = bytes.place(target).context(target.native());
     if (stored)
         stored = touch(file.key, file.created_at);
+    if (stored)
+        stored = transaction.commit();
     if (!stored) {
         ignore(remove_path(target.parent_path()));
         home.take_back();
-        ignore(sql_.run("DELETE FROM files WHERE id = ?1", file.id));
         return Failure(stored.error());
     }
     return file;
@@ -78,24 +89,27 @@ Result<Attachment> Db::add_file(const Paths& paths, Attachment file,
 
 Result<Research> Db::attach_file(const Paths& paths, Text key, const Origin& origin, const fs::path& file,
                                  Seconds now) {
-    auto [name, size] = TRY(files::check_file(file));
-    Attachment row{0, std::string(key), name, size, now, origin.thread, origin.note};
-    // A private document must not become readable to others by being attached. One that is being written
-    // meanwhile is not stored at all, rather than stored short under the size it had.
-    bool changed = false;
-    auto copy = [&](const fs::path& target) {
-        auto copied = copy_to_file(file, target, size, readers_of(file));
-        changed = !copied && copied.error() == changed_while_copied;
-        return copied;
-    };
-    if (auto added = add_file(paths, row, copy); !added)
-        return fail("could not copy {}: {}", file.native(), changed ? changed_while_copied : added.error());
+    return attach_file(paths, key, origin, TRY(files::Incoming::copy(paths, file)), now);
+}
+
+Result<Research> Db::attach_file(const Paths& paths, Text key, const Origin& origin, files::Incoming file,
+                                 Seconds now) {
+    TRY(add_copy(paths, key, origin, file, now));
     return research(key);
 }
 
-Result<Attachment> Db::attach_bytes(const Paths& paths, Text key, const Origin& origin, Text name, Text bytes,
-                                    Seconds now) {
-    name = trim(name);
+Result<Attachment> Db::add_copy(const Paths& paths, Text key, const Origin& origin, files::Incoming& file,
+                                Seconds now) {
+    Attachment row{0, std::string(key), file.name(), file.size(), now, origin.thread, origin.note};
+    auto added = add_file(paths, row, file);
+    if (!added)
+        return fail("could not copy {}: {}", file.source().native(), added.error());
+    return added;
+}
+
+Result<Attachment> Db::attach_bytes(const Paths& paths, Text key, const Origin& origin, Text given,
+                                    Text bytes, Seconds now) {
+    auto name = std::string(trim(files::printable_name(given)));
     TRY(files::check_bytes(name, bytes, embedded::pictures::placeholder_tiff()));
     auto namesakes = TRY(sql_.all<Attachment>(
         "SELECT * FROM files WHERE key = ?1 AND name = ?2 AND size = ?3 ORDER BY created_at, id", key, name,
@@ -104,30 +118,47 @@ Result<Attachment> Db::attach_bytes(const Paths& paths, Text key, const Origin& 
         if (file_holds(paths.attachment(file), bytes).value_or(false))
             return file;
 
-    Attachment row{0, std::string(key), std::string(name), bytes.size(), now, origin.thread, origin.note};
-    return add_file(paths, row, [&](const fs::path& target) { return write_file(target, bytes); });
+    auto incoming = TRY(files::Incoming::write(paths, name, bytes));
+    Attachment row{0, std::string(key), name, bytes.size(), now, origin.thread, origin.note};
+    return add_file(paths, row, incoming);
 }
 
 Result<Note> Db::add_post_with_files(const Paths& paths, Text key, OptionalId thread, Text body,
                                      const std::vector<fs::path>& files, Text author, Seconds now) {
+    return add_post_with_files(paths, key, thread, body, TRY(files::Incoming::copy_all(paths, files)), author,
+                               now);
+}
+
+// In one transaction, so that the post is stored with all its files or not at all, also when the program is
+// killed along the way.
+Result<Note> Db::add_post_with_files(const Paths& paths, Text key, OptionalId thread, Text body,
+                                     std::vector<files::Incoming> files, Text author, Seconds now) {
     if (files.empty())
         return add_post(key, thread, body, author, now);
-    for (const auto& file : files)
-        TRY(files::check_file(file));
-
-    auto changed = TRY(changed_at(sql_, key));
+    auto transaction = TRY(sql_.begin());
     HomeFolder home(paths, key);
     auto post = TRY(add_post_allowing_empty(key, thread, body, author, now));
-    for (const auto& file : files) {
-        if (auto attached = attach_file(paths, key, {post.thread_id, post.id}, file, now); !attached) {
-            TRY(withdraw_post(*this, paths, key, post.id, changed, now));
-            home.take_back();
-            return Failure(attached.error());
+    std::vector<fs::path> placed;
+    Result<> stored;
+    for (auto& file : files) {
+        auto added = add_copy(paths, key, {post.thread_id, post.id}, file, now);
+        if (!added) {
+            stored = Failure(added.error());
+            break;
         }
+        placed.push_back(paths.attachment(*added).parent_path());
+    }
+    if (stored)
+        stored = transaction.commit();
+    if (!stored) {
+        for (const auto& folder : placed)
+            ignore(remove_path(folder));
+        home.take_back();
+        return Failure(stored.error());
     }
     for (const auto& file : files)
-        if (is_inside(file, paths.pasted_dir()))
-            ignore(remove_path(file));
+        if (is_inside(file.source(), paths.pasted_dir()))
+            ignore(remove_path(file.source()));
     return post;
 }
 
@@ -140,6 +171,31 @@ Result<Research> Db::remove_file(const Paths& paths, Id id, Seconds now) {
     ignore(remove_path(paths.files_dir(file.key) / std::to_string(id)));
     TRY(transaction.commit());
     return research(file.key);
+}
+
+// Under the write lock, which the other process holds from the placing of a file until its row is in.
+Result<> Db::clear_left_files(const Paths& paths) {
+    files::clear_left_incoming(paths);
+    auto transaction = TRY(sql_.begin());
+    std::set<fs::path> stored;
+    for (const auto& file : TRY(sql_.all<Attachment>("SELECT * FROM files")))
+        stored.insert(paths.attachment(file).parent_path());
+    for (const auto& home : list_folder(paths.files_root()).value_or(std::vector<fs::path>())) {
+        for (const auto& folder : list_folder(home).value_or(std::vector<fs::path>())) {
+            if (!is_id_folder(folder))
+                continue;
+            if (!stored.contains(folder)) {
+                ignore(remove_path(folder));
+                continue;
+            }
+            for (const auto& entry : list_folder(folder).value_or(std::vector<fs::path>()))
+                if (is_piece_of_copy(entry))
+                    ignore(remove_path(entry));
+        }
+        std::error_code unless_empty;
+        fs::remove(home, unless_empty);
+    }
+    return transaction.commit();
 }
 
 } // namespace vesk_core

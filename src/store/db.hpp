@@ -42,6 +42,10 @@ enum class Role;
 enum class Side;
 enum class Stage;
 
+namespace files {
+class Incoming;
+} // namespace files
+
 namespace watch {
 struct Changes;
 struct Run;
@@ -162,11 +166,18 @@ public:
     Result<Attachment> attachment(Id id);
     Result<Research> attach_file(const Paths& paths, Text key, const Origin& origin, const fs::path& file,
                                  Seconds now);
+    Result<Research> attach_file(const Paths& paths, Text key, const Origin& origin, files::Incoming file,
+                                 Seconds now);
     Result<Attachment> attach_bytes(const Paths& paths, Text key, const Origin& origin, Text name, Text bytes,
                                     Seconds now);
     Result<Note> add_post_with_files(const Paths& paths, Text key, OptionalId thread, Text body,
                                      const std::vector<fs::path>& files, Text author, Seconds now);
+    Result<Note> add_post_with_files(const Paths& paths, Text key, OptionalId thread, Text body,
+                                     std::vector<files::Incoming> files, Text author, Seconds now);
     Result<Research> remove_file(const Paths& paths, Id id, Seconds now);
+    // Clears away what attaches that were cut short left: copies never placed, folders whose row never came,
+    // and the pieces of copies that earlier versions made in place.
+    Result<> clear_left_files(const Paths& paths);
 
     // markdown.cpp
     using SourceName = std::function<std::string(const std::string&)>;
@@ -186,8 +197,9 @@ private:
     Result<Side> project_side(Id id);
     Result<> set_origin(Text table, Id id, const Origin& origin);
     Result<> remove_thread(Id id);
-    Result<Attachment> add_file(const Paths& paths, Attachment file,
-                                const std::function<Result<>(const fs::path&)>& write);
+    Result<Attachment> add_file(const Paths& paths, Attachment file, files::Incoming& bytes);
+    Result<Attachment> add_copy(const Paths& paths, Text key, const Origin& origin, files::Incoming& file,
+                                Seconds now);
 
     Sql sql_;
 };

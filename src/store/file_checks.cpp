@@ -2,9 +2,39 @@
 
 #include "model/wording.hpp"
 
+#include <glib.h>
 #include <sys/stat.h>
 
 namespace vesk_core::files {
+namespace {
+
+// Unicode's Bidi_Control: the marks, embeddings, overrides and isolates.
+bool is_bidirectional_control(char32_t code) {
+    return code == 0x061c || code == 0x200e || code == 0x200f || (code >= 0x202a && code <= 0x202e) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
+// Rounded up, so that a size beyond the limit never reads as the limit itself.
+std::string size_beyond(std::uint64_t size) {
+    constexpr std::uint64_t megabyte = 1 << 20;
+    auto tenths = size / megabyte * 10 + (size % megabyte * 10 + megabyte - 1) / megabyte;
+    return fmt::format("{}.{} MB", tenths / 10, tenths % 10);
+}
+
+} // namespace
+
+std::string printable_name(std::string_view name) {
+    std::string cleaned;
+    while (!name.empty()) {
+        auto [code, size] = first_character(name);
+        if (code != 0 && g_unichar_iscntrl(code))
+            cleaned += ' ';
+        else if (!is_bidirectional_control(code))
+            cleaned.append(name.substr(0, size));
+        name.remove_prefix(size);
+    }
+    return cleaned;
+}
 
 Result<CheckedFile> check_file(const fs::path& path) {
     if (path.native().find('\0') != std::string::npos)
@@ -16,7 +46,7 @@ Result<CheckedFile> check_file(const fs::path& path) {
         return fail("{} isn't a file", path.native());
     auto size = static_cast<std::uint64_t>(status.st_size);
     TRY(check_size(path.native(), size));
-    auto name = non_blank(lossy_utf8(path.filename().native()));
+    auto name = non_blank(printable_name(lossy_utf8(path.filename().native())));
     if (!name || name == "." || name == "..")
         return fail("{} has no file name", path.native());
     return CheckedFile{*name, size};
@@ -24,7 +54,7 @@ Result<CheckedFile> check_file(const fs::path& path) {
 
 Result<> check_size(std::string_view name, std::uint64_t size) {
     if (size > max_size)
-        return fail("{} is {}; files up to {} can be attached", name, size_text(size), size_text(max_size));
+        return fail("{} is {}; files up to {} can be attached", name, size_beyond(size), size_text(max_size));
     return {};
 }
 

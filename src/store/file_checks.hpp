@@ -12,7 +12,12 @@ struct CheckedFile {
     std::uint64_t size;
 };
 
-// A regular file with a name, within the limit; nothing of it is read.
+// A new file's name as it is stored and shown. A line feed would split the Markdown that agents read, and a
+// bidirectional control makes "deed\u202efdp.exe" show as "deedexe.pdf": control characters become spaces,
+// and bidirectional controls are left out. A NUL stays, for the checks to refuse.
+std::string printable_name(std::string_view name);
+
+// A regular file with a name, within the limit; nothing of it is read. The name is cleaned.
 Result<CheckedFile> check_file(const fs::path& path);
 
 Result<> check_size(std::string_view name, std::uint64_t size);

@@ -271,18 +271,4 @@ Result<> copy_to_file(const fs::path& from, const fs::path& to, Readers readers)
     return file.commit();
 }
 
-Result<> copy_to_file(const fs::path& from, const fs::path& to, std::uint64_t size, Readers readers) {
-    auto file = TRY(PendingFile::create(to, readers));
-    std::uint64_t copied = 0;
-    TRY(read_pieces(from, no_limit, [&](std::string_view piece) -> Result<> {
-        copied += piece.size();
-        if (copied > size)
-            return fail("{}", changed_while_copied);
-        return file.write(piece);
-    }));
-    if (copied != size)
-        return fail("{}", changed_while_copied);
-    return file.commit();
-}
-
 } // namespace vesk_core

@@ -88,9 +88,7 @@ private:
 // Each goes through a PendingFile.
 Result<> write_file(const fs::path& path, std::string_view bytes, Readers readers = Readers::anyone);
 Result<> copy_to_file(const fs::path& from, const fs::path& to, Readers readers = Readers::anyone);
-// Copies nothing, and fails with `changed_while_copied`, unless the file holds `size` bytes from start to
-// end.
-Result<> copy_to_file(const fs::path& from, const fs::path& to, std::uint64_t size, Readers readers);
+// What a copy that must be of the file as it was measured fails with.
 inline constexpr std::string_view changed_while_copied = "the file changed while it was being copied";
 // Writes the file only where there is none, so that nothing that the user wrote meanwhile is lost.
 Result<> write_new_file(const fs::path& path, std::string_view bytes, Readers readers = Readers::anyone);

@@ -1,5 +1,7 @@
 #include "transfer/carried_files.hpp"
 
+#include "model/research.hpp"
+
 #include <sys/stat.h>
 
 namespace vesk_core::transfer {
@@ -68,13 +70,20 @@ Result<std::vector<CarriedFile>> carried_files(const Paths& paths, Configuration
     areas.push_back({"photos", paths.photos_dir()});
     areas.push_back({"playbooks", paths.playbooks_dir()});
     areas.push_back({"research", paths.research_root(), 2, std::numeric_limits<std::size_t>::max()});
-    areas.push_back({"files", paths.files_root(), 3, 3});
 
     std::vector<CarriedFile> found;
     for (const auto& area : areas)
         TRY(Walk(area, found).visit(area.name, area.folder));
     std::erase_if(found, is_unfinished_download);
     return found;
+}
+
+std::vector<CarriedFile> attached_files(const Paths& paths, const std::vector<Attachment>& rows) {
+    std::vector<CarriedFile> files;
+    for (const auto& file : rows)
+        files.push_back({fmt::format("files/{}/{}/{}", safe_key(file.key), file.id, lossy_utf8(file.name)),
+                         paths.attachment(file)});
+    return files;
 }
 
 } // namespace vesk_core::transfer

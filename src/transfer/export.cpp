@@ -1,5 +1,6 @@
 #include "transfer/export.hpp"
 
+#include "model/research.hpp"
 #include "model/version.hpp"
 #include "transfer/partial_file.hpp"
 #include "transfer/stored_file.hpp"
@@ -27,9 +28,14 @@ Result<> snapshot(Db& db, const PartialFile& copy, Readers readers, const std::s
 }
 
 // Errors of reading a file name it; those of writing the copy, on a full disk say, name the copy.
-Result<> add_files(const fs::path& copy, const std::vector<CarriedFile>& files, Seconds now,
+Result<> add_files(const fs::path& copy, const Paths& paths, Configuration configuration, Seconds now,
                    const std::stop_token& stop) {
     auto bundle = TRY(writing(copy, Sql::open(copy, Sql::Access::read_write)));
+    // Listed after the copy was made, so that every attachment that it names is found.
+    auto files = TRY(carried_files(paths, configuration));
+    std::ranges::move(
+        attached_files(paths, TRY(writing(copy, bundle.all<Attachment>("SELECT * FROM files")))),
+        std::back_inserter(files));
     TRY(writing(copy, bundle.script(bundle_tables)));
     auto transaction = TRY(writing(copy, bundle.begin()));
     TRY(writing(copy, bundle.run("INSERT INTO bundle_meta VALUES ('format', ?1), ('exported_at', ?2), "
@@ -47,8 +53,7 @@ Result<Summary> export_all(Guarded<Db>& db, const Paths& paths, const fs::path& 
     auto copy = PartialFile::beside(target);
     auto readers = configuration == Configuration::included ? Readers::owner : Readers::anyone;
     TRY(writing(copy.path(), snapshot(*db.lock(), copy, readers, stop)));
-    // Listed after the copy, so that every attachment that the copy names is found.
-    TRY(add_files(copy.path(), TRY(carried_files(paths, configuration)), now, stop));
+    TRY(add_files(copy.path(), paths, configuration, now, stop));
     TRY(writing(target, copy.move_to(target)));
     return inspect(target);
 }

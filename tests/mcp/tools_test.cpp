@@ -136,6 +136,14 @@ TEST_F(Tools, ShowAHomeWithItsFilesAndHistory) {
 )"));
 }
 
+TEST_F(Tools, AttachUnderANameThatWritesNoLinesOfItsOwn) {
+    put_in_folder("plan.svg", "<svg/>");
+    EXPECT_EQ(call(bound, "attach_file",
+                   R"json({"path": "plan.svg", "name": "plan\u202egvs.exe\n- deed.pdf (2 KB)"})json"),
+              "Attached plangvs.exe - deed.pdf (2 KB) (6 bytes); it's shown with your reply.");
+    EXPECT_THAT(call(bound, "get_home"), Not(HasSubstr("\n- deed.pdf")));
+}
+
 TEST_F(Tools, AttachOnlyRegularFilesOfTheWorkingFolder) {
     auto work = put_in_folder("plan.svg", "<svg/>").parent_path();
     auto beside = folder.write(work.native() + "2/secret", "x");

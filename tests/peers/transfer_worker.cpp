@@ -1,6 +1,8 @@
-// Makes one export, backup or import in a process of its own, which a test can then have killed:
+// Makes one export, backup or import, or attaches a file to the home "home", in a process of its own, which a
+// test can then have killed:
 //
-//     transfer_worker CONFIG DATA NOW (export FILE | backup FOLDER | import FILE)
+//     transfer_worker CONFIG DATA NOW (export FILE | backup FOLDER | import FILE | attach FILE)
+#include "model/research.hpp"
 #include "transfer/backup.hpp"
 #include "transfer/import.hpp"
 
@@ -8,13 +10,17 @@ using namespace vesk_core;
 
 namespace {
 
-Result<transfer::Summary> work(const Paths& paths, Seconds now, std::string_view job, const fs::path& path) {
+Result<> work(const Paths& paths, Seconds now, std::string_view job, const fs::path& path) {
     Guarded<Db> db(TRY(Db::open(paths.database())));
     if (job == "export")
-        return transfer::export_all(db, paths, path, transfer::Configuration::included, now);
-    if (job == "backup")
-        return backup::run(db, paths, {.folder = path, .computer = "laptop", .keep = 1}, now);
-    return transfer::import_all(db, paths, path, now);
+        TRY(transfer::export_all(db, paths, path, transfer::Configuration::included, now));
+    else if (job == "backup")
+        TRY(backup::run(db, paths, {.folder = path, .computer = "laptop", .keep = 1}, now));
+    else if (job == "attach")
+        TRY(db.lock()->attach_file(paths, "home", {}, path, now));
+    else
+        TRY(transfer::import_all(db, paths, path, now));
+    return {};
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "harness/test_home.hpp"
 #include "harness/unprivileged.hpp"
 #include "store/file_checks.hpp"
+#include "store/incoming.hpp"
 #include "store/pasted.hpp"
 
 #include <fcntl.h>
@@ -47,9 +48,26 @@ TEST_F(Attachments, RefusesWhatIsNoDocument) {
     EXPECT_TRUE(files::check_file(big));
     fs::resize_file(big, files::max_size + 1);
     EXPECT_THAT(error_of(files::check_file(big)),
-                EndsWith("is 200.0 MB; files up to 200.0 MB can be attached"));
+                EndsWith("is 200.1 MB; files up to 200.0 MB can be attached"));
     EXPECT_THAT(error_of(files::check_file(folder.path())), EndsWith("isn't a file"));
     EXPECT_THAT(error_of(files::check_file(folder.write(" ", "x"))), EndsWith("has no file name"));
+}
+
+TEST_F(Attachments, NewNamesHoldNoControlCharactersNorBidirectionalControls) {
+    const std::pair<std::string, std::string> names[] = {
+        {"deed\u202efdp.exe", "deedfdp.exe"},
+        {"plan.pdf\n- deed.pdf (2 KB)", "plan.pdf - deed.pdf (2 KB)"},
+        {"a\tb\rc\x7f\u0085.txt", "a b c  .txt"},
+        {"\u2067x\u2069\u200e\u200f\u061c\u202a\u202b\u202c\u202d\u2066\u2068.png", "x.png"},
+        {"\nnotes\n", "notes"},
+    };
+    int bytes = 0;
+    for (const auto& [given, stored] : names) {
+        EXPECT_EQ(must(files::check_file(folder.write(given, "x"))).name, stored);
+        EXPECT_EQ(must(attach(given, std::string(++bytes, 'x'))).name, stored);
+    }
+    EXPECT_THAT(error_of(files::check_file(folder.write("\u202e", "x"))), EndsWith("has no file name"));
+    EXPECT_THAT(error_of(attach("\n\u202e", "x")), EndsWith("isn't a usable file name"));
 }
 
 // Writes beyond this size fail, as they would on a full disk.
@@ -122,6 +140,32 @@ TEST_F(Attachments, APostIsStoredWithAllItsFilesOrNotAtAll) {
     EXPECT_EQ(must(read_file(paths.attachment(stored[0]))), "pasted");
     EXPECT_FALSE(path_exists(files[0]));
     EXPECT_TRUE(path_exists(files[1]));
+}
+
+TEST_F(Attachments, WhatAttachesThatWereCutShortLeftIsClearedAway) {
+    auto kept = must(attach("deed.pdf", "deed"));
+    // Left by attaches that were killed: a copy never placed, folders whose rows never came, and the piece of
+    // a copy that an earlier version made in place.
+    auto never_placed = folder.write("files/.incoming/.0123456789abcdef.part", "half");
+    auto no_row = folder.write("files/h/7/plan.pdf", "plan");
+    auto other_home = folder.write("files/other/8/plan.pdf", "plan");
+    auto piece = folder.write(paths.attachment(kept).parent_path() / ".0123456789abcdef.part", "half");
+    auto loose = folder.write("files/h/notes.txt", "not ours to judge");
+    // The other process's copy, on its way to being placed.
+    auto meanwhile = must(files::Incoming::write(paths, "notes.txt", "notes"));
+
+    must(db.clear_left_files(paths));
+    for (const auto& path :
+         {never_placed, no_row.parent_path(), other_home.parent_path().parent_path(), piece})
+        EXPECT_FALSE(has_entry(path)) << path;
+    EXPECT_TRUE(must(file_holds(paths.attachment(kept), "deed")));
+    EXPECT_TRUE(path_exists(loose));
+    EXPECT_EQ(must(list_folder(folder / "files/.incoming")).size(), 1);
+
+    auto record = must(db.attach_file(paths, "h", {}, std::move(meanwhile), 2));
+    EXPECT_THAT(each(record.files, &Attachment::name), ElementsAre("deed.pdf", "notes.txt"));
+    EXPECT_TRUE(must(file_holds(paths.attachment(record.files[1]), "notes")));
+    EXPECT_THAT(must(list_folder(folder / "files/.incoming")), IsEmpty());
 }
 
 TEST_F(Attachments, PastedFilesGetFreeNamesAndWaitForADay) {

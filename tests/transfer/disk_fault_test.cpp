@@ -181,6 +181,35 @@ TEST_P(DiskFault, AnImportMergesAllOrNothing) {
                                        {"write", target.paths.data / "vesk.sqlite3-wal"}}));
 }
 
+TEST_P(DiskFault, AnAttachedFileIsWholeWithItsRowOrNotThere) {
+    auto bytes = noise(6 << 20);
+    Job job{source.paths, "attach", source.folder.write("big.bin", bytes)};
+    auto files = source.paths.files_root();
+    auto others = files_below(files);
+    at_many_points(
+        job,
+        [&] {
+            source.run("DELETE FROM files WHERE key = 'home'");
+            fs::remove_all(files / "home");
+        },
+        [&](bool succeeded) {
+            // What the application finds when it starts again.
+            auto db = must(Db::open(source.paths.database()));
+            must(db.clear_left_files(source.paths));
+            auto rows = must(db.sql().all<Attachment>("SELECT * FROM files WHERE key = 'home'"));
+            EXPECT_TRUE(!succeeded || !rows.empty());
+            auto expected = others;
+            for (const auto& row : rows) {
+                EXPECT_EQ(row.size, bytes.size());
+                EXPECT_TRUE(must(file_holds(source.paths.attachment(row), bytes)));
+                expected.push_back(fmt::format("home/{}/big.bin", row.id));
+            }
+            std::ranges::sort(expected);
+            EXPECT_EQ(files_below(files), expected);
+            EXPECT_EQ(must(transfer::inspect(source.export_all())).files, expected.size());
+        });
+}
+
 // Its copy of the data is named by the time, so no later import would make one under the same name.
 TEST(KilledImport, LeavesAHalfMadeCopyThatTheNextOneClearsAway) {
     Computer source, counted, target;

@@ -26,9 +26,15 @@ TEST_F(Export, WritesABundleThatTheStockToolReads) {
                                 "data/photos/b.part.jpg", "data/research/home/notes.md",
                                 "data/research/home/sub/deep/x.part", "data/files/key/7/bad\xff.pdf"})
         folder.write(carried, fs::path(carried).extension().native());
+    // An attached file is one that its row names: not the piece of a copy that was cut short, nor a file
+    // whose row never came.
+    run("INSERT INTO files (id, key, name, size, created_at) VALUES (7, 'key', CAST(X'626164ff2e706466' AS "
+        "TEXT), "
+        "4, 0)");
     for (const auto* left : {"config/backup.json", "config/playbooks/sub/a.md", "data/photos/a.jpg.part",
                              "data/photos/sub/c.jpg", "data/research/readme.txt", "data/files/key/loose.txt",
-                             "data/files/key/7/sub/x.txt", "data/pasted/1.png"})
+                             "data/files/key/7/sub/x.txt", "data/files/key/7/.0123456789abcdef.part",
+                             "data/files/key/8/bad\xff.pdf", "data/pasted/1.png"})
         folder.write(left, "left");
     auto home = paths.research_root() / "home";
     folder.write(home / "empty", "");
