@@ -116,6 +116,26 @@ e2e("a file that cannot be attached leaves no mark on the home or the project", 
   assert.deepEqual([names(attached), attached.projects.length], [["Survey.pdf"], 1]);
 });
 
+e2e("a file that another program holds keeps only its own attach waiting", async ({ app, desktop }) => {
+  const deed = desktop.write("share/deed.pdf", "%PDF-1.4");
+  const server = await desktop.holdLease(deed);
+  let attached = false;
+  const attaching = Promise.all([
+    app.invoke("add_files", { key, paths: [deed] }),
+    app.invoke("add_post", { key, body: "The deed", paths: [deed] }),
+  ]).finally(() => {
+    attached = true;
+  });
+  await server.opened();
+
+  assert.deepEqual(await app.invoke("projects"), []);
+  assert.equal((await app.invoke("add_note", { key, body: "Meanwhile" })).key, key);
+  assert.equal(attached, false);
+  server.letGo();
+  await attaching;
+  assert.deepEqual(names(await app.invoke("research_in", { key })), ["deed.pdf", "deed.pdf"]);
+});
+
 e2e("pasted files", async ({ app, desktop, step }) => {
   const paste = (headers, text = "bytes") =>
     app.evaluate(

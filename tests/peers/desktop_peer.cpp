@@ -3,10 +3,15 @@
 //     desktop_peer drag URI...      a small window from which the addresses can be dragged
 //     desktop_peer portal           the settings portal; each line of input is the new colour scheme
 //     desktop_peer screenshot FILE  the whole screen as a PNG
+//     desktop_peer lease FILE       a file server's lease on the file; says when another program opens it,
+//     and
+//                                   lets go at the end of its input
 #include "shell/gtk/gui_thread.hpp"
 
+#include <fcntl.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <iostream>
 
 using namespace vesk_core;
@@ -79,11 +84,33 @@ bool take_screenshot(const char* file) {
     return gdk_pixbuf_save(picture.get(), file, "png", nullptr, nullptr);
 }
 
+// As Samba and NFS servers do, for a client that has the file open. The kernel tells of an open by a signal,
+// and lets the opener wait for the lease-break time when the holder keeps the lease.
+bool hold_lease(const char* file) {
+    sigset_t told;
+    sigemptyset(&told);
+    sigaddset(&told, SIGIO);
+    sigprocmask(SIG_BLOCK, &told, nullptr);
+    int held = open(file, O_RDONLY);
+    if (held < 0 || fcntl(held, F_SETLEASE, F_WRLCK) != 0)
+        return false;
+    say("ready");
+    int signal = 0;
+    sigwait(&told, &signal);
+    say("asked");
+    for (std::string line; std::getline(std::cin, line);) {
+    }
+    return fcntl(held, F_SETLEASE, F_UNLCK) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    gtk_init(nullptr, nullptr);
     std::string_view role = argc > 1 ? argv[1] : "";
+    // Before the toolkit starts threads, which would take the signal.
+    if (role == "lease")
+        return argc == 3 && hold_lease(argv[2]) ? EXIT_SUCCESS : EXIT_FAILURE;
+    gtk_init(nullptr, nullptr);
     if (role == "drag")
         offer_drag(argv + 2);
     if (role == "portal")

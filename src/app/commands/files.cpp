@@ -5,6 +5,7 @@
 #include "app/percent_decode.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/opener.hpp"
+#include "store/incoming.hpp"
 #include "store/pasted.hpp"
 
 namespace vesk_app_lib {
@@ -12,17 +13,18 @@ namespace {
 
 using PathList = std::vector<fs::path>;
 
+// Each file is copied in before the database is locked: one that another program holds, as file servers do,
+// keeps only its own attach waiting.
 Result<Research> add_files(AppState& state, const std::string& key, const PathList& paths, OptionalId thread,
                            OptionalId project) {
-    return add_stored_to_record(state, key, project, [&](Db& db, const auto& join) -> Result<> {
-        if (paths.empty())
-            return join();
-        for (const auto& path : paths) {
-            TRY(db.attach_file(state.paths, key, {.thread = thread}, path, unix_now()));
-            TRY(join());
-        }
-        return {};
-    });
+    TRY(check_project(*state.db.lock(), key, project));
+    for (const auto& path : paths) {
+        auto file = TRY(files::Incoming::copy(state.paths, path));
+        auto db = state.db.lock();
+        TRY(db->attach_file(state.paths, key, {.thread = thread}, std::move(file), unix_now()));
+        TRY(join_project(*db, key, project));
+    }
+    return add_to_record(state, key, project, [](Db&) { return Result<>(); });
 }
 
 Result<std::optional<Research>> attach_files(AppState& state, const std::string& key, OptionalId thread,
@@ -80,7 +82,7 @@ Result<std::optional<fs::path>> paste_clipboard_image(AppState& state, const std
 
 CommandRows file_commands() {
     return {
-        sync("add_files", add_files, key_arg, arg<PathList>("paths"), thread_arg, project_arg),
+        task("add_files", add_files, key_arg, arg<PathList>("paths"), thread_arg, project_arg),
         task("attach_files", attach_files, key_arg, thread_arg, project_arg),
         task("pick_files", pick_files),
         sync("open_file", open_attachment, id_arg),

@@ -14,6 +14,14 @@ inline Result<> join_project(Db& db, std::string_view key, OptionalId project) {
     return db.add_home(*project, key, std::nullopt, unix_now());
 }
 
+// Whether the project can be joined, before anything is written.
+inline Result<> check_project(Db& db, std::string_view key, OptionalId project) {
+    if (!project || projects::of_notes_key(key))
+        return {};
+    TRY(db.project(*project));
+    return {};
+}
+
 // Joins the project, lets `write(db)` add to the home, and gives the record as the project sees it.
 template <class Write>
 Result<Research> add_to_record(AppState& state, std::string_view key, OptionalId project, Write write) {
@@ -30,8 +38,7 @@ template <class Write>
 Result<Research> add_stored_to_record(AppState& state, std::string_view key, OptionalId project,
                                       Write write) {
     auto db = state.db.lock();
-    if (project && !projects::of_notes_key(key))
-        TRY(db->project(*project));
+    TRY(check_project(*db, key, project));
     TRY(write(*db, [&] { return join_project(*db, key, project); }));
     return db->research_for(key, project);
 }

@@ -1,6 +1,7 @@
 // The commands that keep a home's topics and posts; a project's notes are served the same way.
 #include "app/commands/groups.hpp"
 #include "app/commands/record_edit.hpp"
+#include "store/incoming.hpp"
 
 namespace vesk_app_lib {
 namespace {
@@ -28,10 +29,13 @@ Result<Research> mark_thread_seen(AppState& state, Id id, OptionalId project) {
     return change_record(state, project, [&](Db& db) { return db.mark_thread_seen(id, unix_now()); });
 }
 
+// The files are copied in before the database is locked, as `add_files` does.
 Result<Research> add_post(AppState& state, const std::string& key, OptionalId thread, const std::string& body,
                           const std::vector<fs::path>& paths, OptionalId project) {
+    TRY(check_project(*state.db.lock(), key, project));
+    auto files = TRY(files::Incoming::copy_all(state.paths, paths));
     return add_stored_to_record(state, key, project, [&](Db& db, const auto& join) -> Result<> {
-        TRY(db.add_post_with_files(state.paths, key, thread, body, paths, the_user, unix_now()));
+        TRY(db.add_post_with_files(state.paths, key, thread, body, std::move(files), the_user, unix_now()));
         return join();
     });
 }
@@ -55,7 +59,7 @@ CommandRows topic_commands() {
         sync("rename_thread", rename_thread, id_arg, name, project_arg),
         sync("delete_thread", delete_thread, id_arg, project_arg),
         sync("mark_thread_seen", mark_thread_seen, id_arg, project_arg),
-        sync("add_post", add_post, key_arg, thread_arg, body, arg<std::vector<fs::path>>("paths"),
+        task("add_post", add_post, key_arg, thread_arg, body, arg<std::vector<fs::path>>("paths"),
              project_arg),
         sync("add_note", add_note, key_arg, body, thread_arg, project_arg),
         sync("delete_note", delete_note, id_arg, project_arg),

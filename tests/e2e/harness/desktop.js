@@ -225,6 +225,18 @@ export class Desktop {
     return existsSync(log) ? readFileSync(log, "utf8").split("\n").slice(0, -1) : [];
   }
 
+  /**
+   * Takes a lease on the file as a file server does, which it keeps until `letGo()`; `opened()` waits until a
+   * program opens the file, which then waits for the lease.
+   */
+  async holdLease(file) {
+    const holder = await this.startAndWait(PEER, ["lease", file]);
+    return {
+      opened: () => eventually(() => holder.stdout.includes("asked"), "the leased file to be opened"),
+      letGo: () => holder.stdin.end(),
+    };
+  }
+
   /** Sets the preference as a desktop does, through its portal. */
   async preferDark(dark = true) {
     this.#portal ??= await this.startAndWait(PEER, ["portal"]);
