@@ -4,6 +4,8 @@
 #include "mcp/server.hpp"
 #include "shell/dialogs.hpp"
 
+#include <csignal>
+
 using namespace vesk_app_lib;
 
 namespace {
@@ -18,6 +20,9 @@ Result<> run_desktop() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write then fails, as on a full disk. A handler, unlike an ignored signal, is
+    // not passed on to the programs that this one starts.
+    std::signal(SIGXFSZ, [](int) {});
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     bool serves_tools = !arguments.empty() && arguments.front() == "mcp";
     auto outcome = serves_tools ? mcp::serve_mcp(arguments) : run_desktop();

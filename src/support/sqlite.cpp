@@ -45,6 +45,14 @@ int open_flags(Sql::Access access) {
     return by_access[static_cast<int>(access)] | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 }
 
+// "disk I/O error" alone would not tell a failing disk from a file-size limit that was reached, say.
+std::string description(sqlite3* connection) {
+    int error = sqlite3_system_errno(connection);
+    if ((sqlite3_extended_errcode(connection) & 0xff) == SQLITE_IOERR && error != 0)
+        return std::generic_category().message(error);
+    return sqlite3_errmsg(connection);
+}
+
 // SQLite binds a null pointer as NULL, which an empty view may hold.
 const char* non_null(std::string_view bytes) {
     return bytes.empty() ? "" : bytes.data();
@@ -61,7 +69,7 @@ Result<bool> Statement::step() {
         return err(sqlite3_errstr(bind_status_));
     int status = sqlite3_step(get());
     if (status != SQLITE_ROW && status != SQLITE_DONE)
-        return err(sqlite3_errmsg(sqlite3_db_handle(get())));
+        return err(description(sqlite3_db_handle(get())));
     return status == SQLITE_ROW;
 }
 
@@ -169,7 +177,7 @@ Result<Transaction> Sql::begin_with(std::string_view statement) {
 }
 
 Failure Sql::failure() const {
-    return err(sqlite3_errmsg(handle()));
+    return err(description(handle()));
 }
 
 Interruptible::Interruptible(Sql& sql, std::stop_token stop) : sql_(sql), stop_(std::move(stop)) {

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { join } from "node:path";
-import { e2e, eventually, launch } from "./harness/index.js";
+import { e2e, eventually, launch, PROGRAM } from "./harness/index.js";
 
 const SAMPLES = { sources: [{ id: "you", name: "My own list", backend: "mock" }] };
 
@@ -157,3 +157,29 @@ e2e("backups", { env: { COMPUTERNAME: "Laptop" } }, async ({ app, desktop, step 
     },
   );
 });
+
+/** Runs the program under a file-size limit, such as `ulimit -f` sets. */
+function underFileSizeLimit(bytes) {
+  const options = {
+    prepare(desktop) {
+      const script = `#!/bin/sh\nexec prlimit --fsize=${bytes} "${PROGRAM}" "$@"\n`;
+      options.program = desktop.write("limited", script, 0o755);
+    },
+  };
+  return options;
+}
+
+e2e(
+  "a backup beyond a file-size limit fails as on a full disk",
+  underFileSizeLimit(64 << 20),
+  async ({ app, desktop }) => {
+    const folder = join(desktop.home, "Backups");
+    await app.invoke("set_backup_folder", { folder });
+    fs.truncateSync(desktop.write(join(desktop.data, "photos/front.jpg"), ""), 100 << 20);
+    await assert.rejects(app.invoke("back_up", { force: true }), {
+      message: `could not write ${join(desktop.data, "backups/automatic.partial")}: File too large`,
+    });
+    assert.deepEqual([...namesIn(folder), ...namesIn(join(desktop.data, "backups"))], []);
+    assert.equal(await app.quit(), 0);
+  },
+);
