@@ -19,7 +19,7 @@ public:
     HomeFolder(const Paths& paths, std::string_view key)
         : folder_(paths.files_dir(key)), existed_(path_exists(folder_)) {}
 
-    // Only while it is empty: the other process may be storing a file of this home meanwhile.
+    // Only while it is empty.
     void take_back() const {
         std::error_code ignored;
         if (!existed_)
@@ -179,8 +179,11 @@ Result<> Db::clear_left_files(const Paths& paths) {
     auto transaction = TRY(sql_.begin());
     std::set<fs::path> stored;
     for (const auto& file : TRY(sql_.all<Attachment>("SELECT * FROM files")))
-        stored.insert(paths.attachment(file).parent_path());
+        stored.insert(paths.files_dir(file.key) / std::to_string(file.id));
     for (const auto& home : list_folder(paths.files_root()).value_or(std::vector<fs::path>())) {
+        // Copies on their way lie in a folder of their own, which is no home's and never taken away.
+        if (home.filename().native().starts_with('.'))
+            continue;
         for (const auto& folder : list_folder(home).value_or(std::vector<fs::path>())) {
             if (!is_id_folder(folder))
                 continue;
