@@ -43,7 +43,7 @@ e2e(
         response.writeHead(200, { "content-type": "application/x-odd" }).end("odd"),
       "/stream": endlessStream(streams),
       "/offers": `<title>Offers</title><a href="/bashrc">Settings</a> <a href="/stream?saved" download>All of it</a>
-      <script>fetch("/stream?read").then(async ({ body }) => { for (const reader = body.getReader(); ; ) await reader.read(); })</script>`,
+      <iframe src="/stream?framed" hidden></iframe><script>fetch("/stream?read").then(async ({ body }) => { for (const reader = body.getReader(); ; ) await reader.read(); })</script>`,
     });
     const { act } = await startRun(app);
     const before = homeFiles(desktop);
@@ -60,7 +60,11 @@ e2e(
     });
 
     await step("a file that a page offers", async () => {
-      assert.equal((await act("open", { url: `${url}/offers` })).title, "Offers");
+      const offers = await act("open", { url: `${url}/offers` });
+      assert.deepEqual(
+        [offers.title, offers.dialogs],
+        ["Offers", [{ kind: "download", message: `${url}/stream?framed` }]],
+      );
       await eventually(() => streams.has("/stream?read"));
       for (const [ref, path] of [
         [1, "/bashrc"],
@@ -220,6 +224,7 @@ e2e(
 e2e("the agent is told the page that it asked for, or why not", async ({ app, t, step }) => {
   const { url } = await startCountySite(t, {
     "/silent": () => {},
+    "/spinning": "<title>Spinning</title><script>while (true) {}</script>",
     "/endless": (_, response) =>
       response
         .writeHead(200, { "content-type": "text/html" })
@@ -242,6 +247,11 @@ e2e("the agent is told the page that it asked for, or why not", async ({ app, t,
       `${url}/endless didn't finish loading within 30 seconds, so the window stopped it there; a snapshot shows what had come of it.`,
     );
     assert.equal((await act("snapshot")).url, `${url}/endless`);
+    assert.equal((await act("open", { url: `${url}/parcel` })).title, "Parcel 7");
+  });
+
+  await step("after a page whose script holds it for good", async () => {
+    assert.match((await act("open", { url: `${url}/spinning` })).message, /spinning didn't finish loading/);
     assert.equal((await act("open", { url: `${url}/parcel` })).title, "Parcel 7");
   });
 

@@ -78,7 +78,8 @@ bool has_its_text(const Page& page, const Loads::Counts& before) {
     if (page.run.loads.committed <= before.committed)
         return false;
     TimeLimit limit(time_to_answer_a_check, page.run.ended.get_token());
-    return page.window.evaluate("document.readyState", limit.token()).value_or(Json()) != "loading";
+    auto state = page.window.evaluate("document.readyState", limit.token());
+    return state && state->is_string() && *state != "loading";
 }
 
 constexpr std::array<std::pair<shell::PageEnd, std::string_view>, 2> page_ends{{
