@@ -136,9 +136,9 @@ bool WebWindow::shows(WebKitResponsePolicyDecision* decision) const {
     return false;
 }
 
-void WebWindow::refuse(Refusal refusal) const {
-    if (options_.on_refusal)
-        options_.on_refusal(refusal);
+// For a window that has `on_refusal`.
+void WebWindow::refuse(const Refusal& refusal) const {
+    options_.on_refusal(refusal);
 }
 
 void WebWindow::watch_loads() {

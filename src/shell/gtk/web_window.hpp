@@ -39,7 +39,7 @@ private:
     void watch_closing();
     bool allows(WebKitPolicyDecision* decision) const;
     bool shows(WebKitResponsePolicyDecision* decision) const;
-    void refuse(Refusal refusal) const;
+    void refuse(const Refusal& refusal) const;
     void notify(LoadNotice::Phase phase);
     void end();
 
