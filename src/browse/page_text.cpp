@@ -38,25 +38,30 @@ std::string element_line(const Element& element) {
     return line + '\n';
 }
 
-// How the agent reads each kind, and how the window answered it.
+// How the agent reads each kind, with the message in quotes, and how the window answered it.
 struct DialogWording {
     std::string_view kind;
-    std::string_view name;
-    std::string_view answer;
+    std::string_view line;
 };
 
-constexpr std::array<DialogWording, 4> dialog_wordings{{
-    {"alert", "alert", "closed"},
-    {"confirm", "confirm", "answered Cancel"},
-    {"prompt", "prompt", "answered Cancel"},
-    {"leave_page", "leave-page question", "answered Leave"},
+constexpr std::array<DialogWording, 8> dialog_wordings{{
+    {"alert", "alert {} (closed)"},
+    {"confirm", "confirm {} (answered Cancel)"},
+    {"prompt", "prompt {} (answered Cancel)"},
+    {"leave_page", "leave-page question {} (answered Leave)"},
+    {"download",
+     "download of {} (refused: this window saves no files; save_file stores it in the home's files)"},
+    {"sign_in", "sign-in {} (not shown: the page asks for a user name and password; call browser_ask_user to "
+                "have the buyer sign in)"},
+    {"print", "print dialog (not shown: this window doesn't print)"},
+    {"file", "file chooser (not shown: a page here can't be given a file)"},
 }};
 
 std::string dialog_line(const Dialog& dialog) {
     auto wording = std::ranges::find(dialog_wordings, dialog.kind, &DialogWording::kind);
     if (wording == dialog_wordings.end())
         return fmt::format("{} {}\n", dialog.kind, in_quotes(dialog.message));
-    return fmt::format("{} {} ({})\n", wording->name, in_quotes(dialog.message), wording->answer);
+    return fmt::format(fmt::runtime(wording->line), in_quotes(dialog.message)) + '\n';
 }
 
 std::string dialogs_section(std::span<const Dialog> dialogs) {

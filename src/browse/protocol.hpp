@@ -25,10 +25,12 @@ struct Element {
     static constexpr auto required = word_list("ref", "kind");
 };
 
-// An alert, confirm, prompt or leave-page question that the page put up, and the window answered at once.
+// An alert, confirm, prompt or leave-page question that the page put up, and the window answered at once; or
+// what the window refused it: a download, a sign-in, printing, a file.
 struct Dialog {
-    std::string kind; // "alert", "confirm", "prompt" or "leave_page"
-    std::string message;
+    // "alert", "confirm", "prompt", "leave_page", "download", "sign_in", "print" or "file"
+    std::string kind;
+    std::string message; // a download's address, a sign-in's realm
 
     VESK_RECORD(Dialog, kind, message)
     static constexpr auto required = word_list("kind");

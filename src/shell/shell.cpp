@@ -8,6 +8,7 @@
 #include <gio/gunixconnection.h>
 #include <gio/gunixsocketaddress.h>
 #include <glib-unix.h>
+#include <sys/statvfs.h>
 
 #include <csignal>
 
@@ -39,11 +40,21 @@ void set_icon(std::string_view png) {
         gtk_window_set_default_icon(icon.get());
 }
 
-// Only a page that the user can see may save a file, to the downloads folder.
-void refuse_unseen_download(WebKitWebContext*, WebKitDownload* download, void*) {
-    auto* view = webkit_download_get_web_view(download);
-    if (!view || !gtk_widget_is_visible(GTK_WIDGET(view)))
+void refuse_download(WebKitWebContext*, WebKitDownload* download, void*) {
+    if (!WebWindow::may_download(download))
         webkit_download_cancel(download);
+}
+
+// What the sites of all windows may keep, apart from their cookies: WebKit takes it as shares of the disk.
+constexpr double most_stored_by_a_site = 50e6;
+constexpr double most_stored_in_all = 300e6;
+
+std::pair<double, double> storage_ratios(const fs::path& storage) {
+    struct statvfs disk {};
+    if (statvfs(storage.c_str(), &disk) != 0 || disk.f_blocks == 0)
+        return {0, 0};
+    double capacity = double(disk.f_blocks) * double(disk.f_frsize);
+    return {std::min(1.0, most_stored_by_a_site / capacity), std::min(1.0, most_stored_in_all / capacity)};
 }
 
 Object<WebKitWebContext> create_context(const fs::path& storage) {
@@ -52,14 +63,16 @@ Object<WebKitWebContext> create_context(const fs::path& storage) {
     std::error_code ignored;
     fs::permissions(storage, fs::perms::owner_all, ignored);
 
-    Object<WebKitWebsiteDataManager> data(
-        webkit_website_data_manager_new("base-data-directory", storage.c_str(), "base-cache-directory",
-                                        (storage / "cache").c_str(), nullptr));
+    // A disk that cannot be measured keeps nothing of the sites but their cookies.
+    auto [by_a_site, in_all] = storage_ratios(storage);
+    Object<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+        "base-data-directory", storage.c_str(), "base-cache-directory", (storage / "cache").c_str(),
+        "origin-storage-ratio", by_a_site, "total-storage-ratio", in_all, nullptr));
     Object<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
     webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context.get()),
                                                  (storage / "cookies.sqlite3").c_str(),
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    connect(context.get(), "download-started", refuse_unseen_download);
+    connect(context.get(), "download-started", refuse_download);
     return context;
 }
 

@@ -163,6 +163,14 @@ void Window::present() const {
     tell_frame(window_, [window = window_](GtkWindow*) { window->appear(Appearance::focused); });
 }
 
+void Window::reload() const {
+    tell_frame(window_, [window = window_](GtkWindow*) { webkit_web_view_reload(window->view()); });
+}
+
+void Window::stop_loading() const {
+    tell_frame(window_, [window = window_](GtkWindow*) { webkit_web_view_stop_loading(window->view()); });
+}
+
 void Window::destroy() const {
     tell_frame(window_, [](GtkWindow* frame) { gtk_widget_destroy(GTK_WIDGET(frame)); });
 }

@@ -13,9 +13,10 @@ class WebWindow;
 
 enum class Appearance { hidden, unfocused, focused };
 
-// Every load that starts also finishes, whether or not it brought a page.
+// Every load that starts also finishes, whether or not it brought a page; one that the site answered is
+// committed in between.
 struct LoadNotice {
-    enum class Phase { started, finished };
+    enum class Phase { started, committed, finished };
 
     Phase phase = Phase::started;
     std::string url;
@@ -29,6 +30,20 @@ struct ScriptDialog {
     Kind kind = Kind::alert;
     std::string message;
 };
+
+// What a page asked for that the window turned down, where WebKit would have downloaded a file or put up a
+// dialog of its own.
+struct Refusal {
+    enum class Kind { download, sign_in, print, file };
+
+    Kind kind = Kind::download;
+    std::string url;      // the file's, or that of the page that asked
+    std::string realm;    // of a sign-in
+    bool is_page = false; // a download that was to be the page itself, whose load ends there
+};
+
+// Why the process that ran a page ended when nobody asked it to.
+enum class PageEnd { crashed, out_of_memory };
 
 // The callbacks run on the GUI thread and must not wait.
 struct WindowOptions {
@@ -45,6 +60,13 @@ struct WindowOptions {
     // Given, a page's dialogs are answered at once, as dismissed but letting the page go, and told here;
     // otherwise a window that is shown shows them. A hidden window always answers them so.
     std::function<void(const ScriptDialog&)> on_dialog;
+    // Given, the window's pages download nothing, print nothing, are handed no file and never cover the
+    // screen; each attempt but the last is refused and told here. A password challenge is told too, and
+    // refused unless `may_sign_in` lets WebKit's own form take it then.
+    std::function<void(const Refusal&)> on_refusal;
+    std::function<bool()> may_sign_in;
+    // The window is blank until its next load.
+    std::function<void(PageEnd)> on_page_ended;
     // The user asks to close the window; false keeps it open.
     std::function<bool()> may_close;
     // Called exactly once, however the window ended.
@@ -94,6 +116,9 @@ public:
     void set_title(const std::string& title) const;
     // Shows the window, un-minimises it and gives it the focus.
     void present() const;
+    void reload() const;
+    // Ends the load of the page and of what it holds; the window shows what had come of it.
+    void stop_loading() const;
     // Closes it without asking `may_close`.
     void destroy() const;
     // Ends the process that runs the page, which a script of the page's own can hold for good, and leaves

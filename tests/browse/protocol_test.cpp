@@ -114,6 +114,23 @@ Hi
     EXPECT_THAT(to_line(Reply(Snapshot{.url = "http://a/"})), Not(HasSubstr("dialogs")));
 }
 
+TEST(PageText, TellsWhatTheWindowRefusedThePage) {
+    Snapshot page{.url = "http://a/",
+                  .dialogs = {{"download", "http://a/deed.pdf"},
+                              {"sign_in", "County clerk"},
+                              {"print", ""},
+                              {"file", ""},
+                              {"later", "Hi"}}};
+    EXPECT_THAT(page.for_agent(), HasSubstr(R"(## Dialogs the page put up, answered at once
+
+download of "http://a/deed.pdf" (refused: this window saves no files; save_file stores it in the home's files)
+sign-in "County clerk" (not shown: the page asks for a user name and password; call browser_ask_user to have the buyer sign in)
+print dialog (not shown: this window doesn't print)
+file chooser (not shown: a page here can't be given a file)
+later "Hi"
+)"));
+}
+
 TEST(PageText, IsBoundedWhateverThePage) {
     Snapshot page{.elements = std::vector<Element>(300, {.ref = 1, .kind = "link"})};
     for (int count = 0; count < 20'000; ++count)

@@ -2,38 +2,13 @@
 
 import assert from "node:assert/strict";
 import { once } from "node:events";
-import { connect } from "node:net";
-import { text } from "node:stream/consumers";
 import { pathToFileURL } from "node:url";
 import { startCountySite } from "../peers/county-site.js";
 import { e2e, eventually } from "./harness/index.js";
-import { endOfRun, prepareResearch } from "./harness/research.js";
+import { endOfRun, startRun } from "./harness/research.js";
 
 const BROWSER = "Research browser (Vesk)";
 const ASKING = /click Done in Vesk/;
-
-/** Starts a run whose agent does nothing. `act` sends an action with its token and gives the reply. */
-async function startRun(app) {
-  const { agent, keys, send } = await prepareResearch(app, ["12 Elm St"]);
-  agent.script({ turn: (agent) => agent.cancelled.then(() => "cancelled") });
-  await app.click("#rows td", "12 Elm St");
-  await app.click("button", "Research this home");
-  await app.text(".run-line", "Researching…");
-  await app.click(".run-line button", "Watch in Due diligence");
-  const { env } = await eventually(() => agent.received("session/new")[0].mcpServers[0]);
-  const variable = (wanted) => env.find(({ name }) => name === wanted).value;
-
-  function request(type, members) {
-    const [host, port] = variable("VESK_BROWSE").split(":");
-    const socket = connect(port, host);
-    socket.write(
-      `${JSON.stringify({ token: variable("VESK_BROWSE_TOKEN"), action: { type, ...members } })}\n`,
-    );
-    return socket;
-  }
-  const act = async (type, members) => JSON.parse(await text(request(type, members)));
-  return { act, request, agent, key: keys[0], send };
-}
 
 const FIELDS = `<body>
   <a href="parcel"><img alt="Map" width="20" height="20"></a> <button hidden>Unseen</button>

@@ -31,7 +31,10 @@ const PAGES = {
 const HUMAN_CHECK = `<title>Just a moment…</title>
   <form method="post"><button style="position: fixed; inset: 0">Verify you are human</button></form>`;
 
-/** Gives its `url` and the paths `seen`. `pages` are further ones, by path. It runs until the test ends. */
+/**
+ * Gives its `url` and the paths `seen`. `pages` are further ones, by path: their markup, or a function that
+ * answers the request itself. It runs until the test ends.
+ */
 export async function startCountySite(t, pages = {}) {
   const seen = [];
   const server = createServer((request, response) => {
@@ -42,7 +45,9 @@ export async function startCountySite(t, pages = {}) {
     const isHuman =
       request.headers.cookie === "human=yes" && request.headers["user-agent"].includes("WebKit");
 
-    if (request.method === "POST") send(303, "", { location: pathname, "set-cookie": "human=yes; HttpOnly" });
+    if (typeof pages[pathname] === "function") pages[pathname](request, response);
+    else if (request.method === "POST")
+      send(303, "", { location: pathname, "set-cookie": "human=yes; HttpOnly" });
     else if (pathname.startsWith("/permit") && !isHuman) send(403, HUMAN_CHECK);
     else if (pathname === "/permit.pdf") send(200, PERMIT_PDF, { "content-type": "application/pdf" });
     else send(200, pages[pathname] ?? PAGES[pathname]?.(searchParams));

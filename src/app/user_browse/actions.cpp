@@ -37,14 +37,15 @@ Result<Reply> step(const Context& context, std::string_view op, const SortedJson
 Result<Reply> act(const action::Open& open, const Context& context) {
     auto& run = *context.run;
     auto url = TRY(browse::parse_url(open.url));
+    run.refused_file.lock()->reset();
     if (auto page = open_page(run)) {
         TRY(page->navigate(url));
         return page_reply(*page);
     }
-    auto finished_before = run.loads.finished.load();
+    auto before = run.loads.now();
     auto window = TRY(open_window(context.run, url));
     Page page{window, run};
-    page.wait_for_load(finished_before);
+    TRY(page.arrive(url, before));
     return page_reply(page);
 }
 
@@ -76,6 +77,9 @@ std::optional<Answer> wait_for_user(Run& run, const shell::Window& window, const
     auto url = window.url(stop).value_or("");
     window.present();
     auto show = [&] {
+        // Asked again, the page puts up WebKit's form for the user to fill in.
+        if (run.asks_sign_in)
+            window.reload();
         window.set_title(title_asking(ask));
         emit(run, {{"type", "browse"}, {"request", run.label}, {"url", url}, {"ask", ask}});
     };

@@ -34,6 +34,10 @@ bool Ask::answer(Answer answer) {
     return *current && (*current)->take(answer);
 }
 
+bool Ask::is_waiting() {
+    return *current_.lock() != nullptr;
+}
+
 void Ask::show_again() {
     if (auto current = current_.lock(); *current)
         (*current)->show();

@@ -22,6 +22,7 @@ public:
     bool answer(Answer answer);
     // Calls the `show` of the wait that is going, if one is.
     void show_again();
+    bool is_waiting();
 
 private:
     struct Wait {

@@ -3,6 +3,9 @@
 #include "embedded/resources.hpp"
 #include "support/tasks.hpp"
 
+#include <algorithm>
+#include <array>
+
 namespace vesk_app_lib::user_browse {
 namespace {
 
@@ -11,6 +14,7 @@ using namespace std::chrono_literals;
 constexpr auto time_to_answer = 15s;
 // A page that is free answers at once; one that a script of its own holds never does.
 constexpr auto time_to_answer_a_check = 2s;
+constexpr auto time_to_tell_of_an_end = 2s;
 constexpr auto time_to_start_loading = 600ms;
 constexpr auto time_to_load = 30s;
 // For what a page's scripts fetch and draw once it has loaded.
@@ -69,6 +73,30 @@ void follow(const Page& page, std::uint64_t started_before) {
     settle(page);
 }
 
+// Whether the page that the window was sent to has all its text, if not the rest.
+bool has_its_text(const Page& page, const Loads::Counts& before) {
+    if (page.run.loads.committed <= before.committed)
+        return false;
+    TimeLimit limit(time_to_answer_a_check, page.run.ended.get_token());
+    auto state = page.window.evaluate("document.readyState", limit.token());
+    return state && state->is_string() && *state != "loading";
+}
+
+constexpr std::array<std::pair<shell::PageEnd, std::string_view>, 2> page_ends{{
+    {shell::PageEnd::crashed, "crashed"},
+    {shell::PageEnd::out_of_memory, "ran out of memory"},
+}};
+
+std::optional<Failure> page_has_ended(const Page& page) {
+    auto end = *page.run.page_ended.lock();
+    if (!end)
+        return std::nullopt;
+    auto wording = std::ranges::find(page_ends, *end, &decltype(page_ends)::value_type::first)->second;
+    return fail("the page's process ended (it {}), so the window shows nothing now; open the page again with "
+                "browser_open",
+                wording);
+}
+
 // Whether the address only names a place in the page that is shown.
 bool is_place_in(std::string_view url, std::string_view shown) {
     return contains(url, "#") && url.substr(0, url.find('#')) == shown.substr(0, shown.find('#'));
@@ -77,6 +105,8 @@ bool is_place_in(std::string_view url, std::string_view shown) {
 } // namespace
 
 Result<std::string> Page::eval_raw(const std::string& expression) const {
+    if (auto ended = page_has_ended(*this))
+        return std::move(*ended);
     if (run.stuck && !responds(*this))
         return fail("the page is still busy with a script of its own and doesn't respond; open it again with "
                     "browser_open, or go back with browser_back");
@@ -85,6 +115,12 @@ Result<std::string> Page::eval_raw(const std::string& expression) const {
     run.stuck = !value && limit.expired();
     if (value && value->is_string())
         return std::string(text_of(*value));
+    // WebKit gives up on what it asked of a page whose process has gone before it tells of the end.
+    if (!limit.expired())
+        wait_for(
+            *this, [&] { return page_has_ended(*this).has_value(); }, time_to_tell_of_an_end);
+    if (auto ended = page_has_ended(*this))
+        return std::move(*ended);
     if (value)
         return unexpected_result();
     if (!window.is_open())
@@ -97,6 +133,8 @@ Result<std::string> Page::eval_raw(const std::string& expression) const {
 Result<browse::Snapshot> Page::snapshot() const {
     auto value = TRY(eval(*this, "snapshot", nullptr));
     auto page = TRY(from_json_value<browse::Snapshot>(value).context("couldn't read the page"));
+    if (auto file = std::exchange(*run.refused_file.lock(), std::nullopt))
+        run.dialogs.lock()->push_back({"download", std::move(*file)});
     page.dialogs = std::exchange(*run.dialogs.lock(), {});
     return page;
 }
@@ -111,10 +149,12 @@ Result<> Page::step(std::string_view op, const SortedJson& arg) const {
 Result<> Page::navigate(const std::string& url) const {
     auto stop = run.ended.get_token();
     bool afresh = free_if_stuck(*this);
-    auto finished_before = run.loads.finished.load();
+    auto before = run.loads.now();
     bool loads_nothing = !afresh && is_place_in(url, window.url(stop).value_or(""));
     TRY(window.navigate(url, stop).context("browser"));
-    loads_nothing ? settle(*this) : wait_for_load(finished_before);
+    if (!loads_nothing)
+        return arrive(url, before);
+    settle(*this);
     return {};
 }
 
@@ -128,10 +168,30 @@ Result<> Page::go_back() const {
     return {};
 }
 
-void Page::wait_for_load(std::uint64_t finished_before) const {
-    auto has_finished = [&] { return run.loads.finished > finished_before; };
+Result<> Page::arrive(const std::string& url, const Loads::Counts& before) const {
+    auto has_finished = [&] { return run.loads.finished > before.finished; };
     wait_for(*this, has_finished, time_to_load);
-    settle(*this);
+    if (std::exchange(*run.refused_file.lock(), std::nullopt))
+        return fail(
+            "{} is a file, not a page, so the window didn't download it. Save it into the home's files "
+            "with save_file.",
+            url);
+    if (has_finished()) {
+        settle(*this);
+        return {};
+    }
+    bool has_text = has_its_text(*this, before);
+    window.stop_loading();
+    if (!has_text && run.loads.committed > before.committed)
+        return fail("{} didn't finish loading within 30 seconds, so the window stopped it there; a snapshot "
+                    "shows what had come of it.",
+                    url);
+    if (!has_text)
+        return fail("{} didn't load within 30 seconds: no page came from it, and the window still shows the "
+                    "page before. Try it again later, or go on without it.",
+                    url);
+    sleep_for(time_to_draw, run.ended.get_token());
+    return {};
 }
 
 } // namespace vesk_app_lib::user_browse

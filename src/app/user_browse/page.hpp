@@ -17,12 +17,13 @@ struct Page {
 
     // Runs one of the page script's operations, and waits for whatever load it sets off.
     Result<> step(std::string_view op, const SortedJson& arg) const;
-    // Goes to the address and waits for its page. A slow page is no error.
+    // Goes to the address and waits for its page: `arrive`.
     Result<> navigate(const std::string& url) const;
     // Goes back a page, also from one that doesn't respond.
     Result<> go_back() const;
-    // Waits for a load to finish beyond the number that had before.
-    void wait_for_load(std::uint64_t finished_before) const;
+    // Waits for the page at the address, whose load the window began after `before`. A page whose text has
+    // come is no error, however long the rest of it takes; a file in its place is one.
+    Result<> arrive(const std::string& url, const Loads::Counts& before) const;
 };
 
 } // namespace vesk_app_lib::user_browse

@@ -21,13 +21,44 @@ constexpr std::array<std::pair<Kind, std::string_view>, 4> dialog_kinds{{
 constexpr std::size_t most_dialogs = 20;
 constexpr std::size_t longest_dialog_message = 1000;
 
-void note_dialog(Run& run, const shell::ScriptDialog& dialog) {
+using Refused = shell::Refusal::Kind;
+
+constexpr std::array<std::pair<Refused, std::string_view>, 4> refusal_kinds{{
+    {Refused::download, "download"},
+    {Refused::sign_in, "sign_in"},
+    {Refused::print, "print"},
+    {Refused::file, "file"},
+}};
+
+void note(Run& run, std::string_view kind, std::string_view message) {
     auto dialogs = run.dialogs.lock();
-    if (dialogs->size() >= most_dialogs)
-        return;
+    if (dialogs->size() < most_dialogs)
+        dialogs->push_back(
+            {std::string(kind), std::string(first_characters(message, longest_dialog_message))});
+}
+
+void note_dialog(Run& run, const shell::ScriptDialog& dialog) {
     auto kind = std::ranges::find(dialog_kinds, dialog.kind, &decltype(dialog_kinds)::value_type::first);
-    dialogs->push_back(
-        {std::string(kind->second), std::string(first_characters(dialog.message, longest_dialog_message))});
+    note(run, kind->second, dialog.message);
+}
+
+void note_refusal(Run& run, const shell::Refusal& refusal) {
+    if (refusal.is_page)
+        return void(*run.refused_file.lock() = refusal.url);
+    if (refusal.kind == Refused::sign_in)
+        run.asks_sign_in = true;
+    auto kind = std::ranges::find(refusal_kinds, refusal.kind, &decltype(refusal_kinds)::value_type::first);
+    note(run, kind->second,
+         refusal.kind == Refused::sign_in    ? refusal.realm
+         : refusal.kind == Refused::download ? refusal.url
+                                             : "");
+}
+
+void count(Loads& loads, shell::LoadNotice::Phase phase) {
+    using Phase = shell::LoadNotice::Phase;
+    ++(phase == Phase::started     ? loads.started
+       : phase == Phase::committed ? loads.committed
+                                   : loads.finished);
 }
 
 shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string url) {
@@ -41,11 +72,19 @@ shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string ur
         .may_navigate = shell::is_of_the_web,
         .on_load =
             [run](const shell::LoadNotice& load) {
-                ++(load.phase == shell::LoadNotice::Phase::started ? run->loads.started
-                                                                   : run->loads.finished);
+                if (load.phase == shell::LoadNotice::Phase::started) {
+                    run->asks_sign_in = false;
+                    run->page_ended.lock()->reset();
+                }
+                count(run->loads, load.phase);
             },
         // An alert would hold the page, and with it the agent, until someone answered it.
         .on_dialog = [run](const shell::ScriptDialog& dialog) { note_dialog(*run, dialog); },
+        // Nothing that a page asks for may wait on the user unasked, or outlast the run.
+        .on_refusal = [run](const shell::Refusal& refusal) { note_refusal(*run, refusal); },
+        // The user signs in while the agent waits for them, in WebKit's form.
+        .may_sign_in = [run] { return run->ask.is_waiting(); },
+        .on_page_ended = [run](shell::PageEnd end) { *run->page_ended.lock() = end; },
         // An agent that waits for the user reads the page once more, and then closes the window itself.
         .may_close = [run] { return !run->ask.answer(Answer::closed); },
         .on_closed =

@@ -14,10 +14,19 @@ namespace vesk_app_lib::user_browse {
 
 inline constexpr const char* window_title = "Research browser (Vesk)";
 
-// How many pages have begun and ended loading, over all the windows that a run has had.
+// How many pages have begun, been answered and ended loading, over all the windows that a run has had.
 struct Loads {
+    struct Counts {
+        std::uint64_t started = 0;
+        std::uint64_t committed = 0;
+        std::uint64_t finished = 0;
+    };
+
     std::atomic<std::uint64_t> started = 0;
+    std::atomic<std::uint64_t> committed = 0;
     std::atomic<std::uint64_t> finished = 0;
+
+    Counts now() const { return {started, committed, finished}; }
 };
 
 // One research run, as its browser knows it.
@@ -31,6 +40,11 @@ struct Run {
     std::atomic<bool> stuck = false;
     // What its pages put up since the agent last read one; they were answered at once.
     Guarded<std::vector<browse::Dialog>> dialogs;
+    // The address of a file that a load brought in place of a page, which the window did not download.
+    Guarded<OptionalText> refused_file;
+    // Its page asked for a user name and password, which only the user may give it.
+    std::atomic<bool> asks_sign_in = false;
+    Guarded<std::optional<shell::PageEnd>> page_ended;
     Ask ask;
     std::stop_source ended;
 };

@@ -10,6 +10,11 @@ namespace {
 
 Guarded<std::map<std::string, std::shared_ptr<WebWindow>, std::less<>>> open_windows;
 
+std::string address_of(WebKitWebView* view) {
+    const char* url = webkit_web_view_get_uri(view);
+    return url ? url : "";
+}
+
 } // namespace
 
 std::shared_ptr<WebWindow> WebWindow::create(WindowOptions options, WebKitWebView* view) {
@@ -29,6 +34,21 @@ void WebWindow::destroy_all() {
         gtk_widget_destroy(GTK_WIDGET(window->frame_));
 }
 
+// Only a page that the user can see may save a file, to the downloads folder, and only in a window that lets
+// its pages download.
+bool WebWindow::may_download(WebKitDownload* download) {
+    auto* view = webkit_download_get_web_view(download);
+    if (!view || !gtk_widget_is_visible(GTK_WIDGET(view)))
+        return false;
+    for (const auto& [label, window] : open_windows.copy())
+        if (window->view_ == view && window->options_.on_refusal) {
+            const char* url = webkit_uri_request_get_uri(webkit_download_get_request(download));
+            window->refuse({.kind = Refusal::Kind::download, .url = url ? url : ""});
+            return false;
+        }
+    return true;
+}
+
 WebWindow::WebWindow(WindowOptions options, WebKitWebView* view)
     : options_(std::move(options)), frame_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))), view_(view) {
     gtk_window_set_title(frame_, lossy_utf8(options_.title).c_str());
@@ -46,6 +66,7 @@ WebWindow::WebWindow(WindowOptions options, WebKitWebView* view)
     watch_navigation();
     watch_loads();
     watch_dialogs();
+    watch_requests();
     watch_closing();
 }
 
@@ -72,7 +93,8 @@ void WebWindow::appear(Appearance appearance) {
 void WebWindow::watch_navigation() {
     auto decide = [](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                      WebWindow* self) -> gboolean {
-        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE &&
+            self->shows(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
             return false;
         if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->allows(decision))
             return false;
@@ -90,31 +112,73 @@ bool WebWindow::allows(WebKitPolicyDecision* decision) const {
            options_.may_navigate(ascii_lower(take_string(g_uri_parse_scheme(url))), url);
 }
 
+namespace {
+
+bool is_attachment(WebKitURIResponse* response) {
+    auto* headers = webkit_uri_response_get_http_headers(response);
+    char* disposition = nullptr;
+    if (!headers || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr))
+        return false;
+    return take_string(disposition) == "attachment";
+}
+
+} // namespace
+
+// WebKit downloads what it would not show, and a response that asks to be saved.
+bool WebWindow::shows(WebKitResponsePolicyDecision* decision) const {
+    auto* response = webkit_response_policy_decision_get_response(decision);
+    if (!options_.on_refusal ||
+        (webkit_response_policy_decision_is_mime_type_supported(decision) && !is_attachment(response)))
+        return true;
+    refuse({.kind = Refusal::Kind::download,
+            .url = webkit_uri_response_get_uri(response),
+            .is_page = webkit_response_policy_decision_is_main_frame_main_resource(decision) != 0});
+    return false;
+}
+
+// For a window that has `on_refusal`.
+void WebWindow::refuse(const Refusal& refusal) const {
+    options_.on_refusal(refusal);
+}
+
 void WebWindow::watch_loads() {
     auto changed = [](WebKitWebView*, WebKitLoadEvent event, WebWindow* self) {
         if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_FINISHED)
             self->notify(LoadNotice::Phase::finished);
         if (event == WEBKIT_LOAD_STARTED)
             self->notify(LoadNotice::Phase::started);
+        if (event == WEBKIT_LOAD_COMMITTED)
+            self->notify(LoadNotice::Phase::committed);
     };
     auto failed = [](WebKitWebView*, WebKitLoadEvent, char*, GError* error, WebWindow* self) -> gboolean {
         self->load_error_ = error->message;
         return false;
     };
-    auto crashed = [](WebKitWebView*, WebKitWebProcessTerminationReason, WebWindow* self) {
+    // A process that we ended is told of by the load that follows; telling of it here could end that load's
+    // wait before it has begun.
+    auto crashed = [](WebKitWebView*, WebKitWebProcessTerminationReason reason, WebWindow* self) {
+        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+            return;
         self->load_error_ = "the page crashed";
         self->notify(LoadNotice::Phase::finished);
+        if (self->options_.on_page_ended)
+            self->options_.on_page_ended(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                                             ? PageEnd::out_of_memory
+                                             : PageEnd::crashed);
     };
     connect(view_, "load-changed", changed, this);
     connect(view_, "load-failed", failed, this);
     connect(view_, "web-process-terminated", crashed, this);
 }
 
-// WebKit leaves out the end of some loads; the notices always come in pairs.
+// WebKit leaves out the end of some loads; the notices always come in pairs, with a commit between them.
 void WebWindow::notify(LoadNotice::Phase phase) {
+    bool committing = phase == LoadNotice::Phase::committed;
     bool starting = phase == LoadNotice::Phase::started;
-    auto error = std::exchange(load_error_, std::nullopt);
-    if (std::exchange(loading_, starting) == starting || !options_.on_load)
+    auto error = committing ? std::nullopt : std::exchange(load_error_, std::nullopt);
+    if (committing ? !loading_ : std::exchange(loading_, starting) == starting)
+        return;
+    if (!options_.on_load)
         return;
     const char* url = webkit_web_view_get_uri(view_);
     options_.on_load({.phase = phase, .url = url ? url : "", .error = std::move(error)});
@@ -151,11 +215,39 @@ void WebWindow::watch_dialogs() {
             told({.kind = kind_of(type), .message = lossy_utf8(message ? message : "")});
         return true;
     };
-    auto skip_printing = [](WebKitWebView*, WebKitPrintOperation*, WebWindow* self) -> gboolean {
-        return !gtk_widget_get_visible(GTK_WIDGET(self->frame_));
+    auto skip_printing = [](WebKitWebView* view, WebKitPrintOperation*, WebWindow* self) -> gboolean {
+        if (self->options_.on_refusal)
+            self->refuse({.kind = Refusal::Kind::print, .url = address_of(view)});
+        return self->options_.on_refusal || !gtk_widget_get_visible(GTK_WIDGET(self->frame_));
     };
     connect(view_, "script-dialog", dismiss, this);
     connect(view_, "print", skip_printing, this);
+}
+
+// Left to WebKit, each would put up a dialog or cover the screen, and the first two hold the page meanwhile.
+void WebWindow::watch_requests() {
+    if (!options_.on_refusal)
+        return;
+    auto refuse_file = [](WebKitWebView* view, WebKitFileChooserRequest* request,
+                          WebWindow* self) -> gboolean {
+        webkit_file_chooser_request_cancel(request);
+        self->refuse({.kind = Refusal::Kind::file, .url = address_of(view)});
+        return true;
+    };
+    auto ask_sign_in = [](WebKitWebView* view, WebKitAuthenticationRequest* request,
+                          WebWindow* self) -> gboolean {
+        if (self->options_.may_sign_in && self->options_.may_sign_in())
+            return false;
+        const char* realm = webkit_authentication_request_get_realm(request);
+        self->refuse({.kind = Refusal::Kind::sign_in, .url = address_of(view), .realm = realm ? realm : ""});
+        // Without a user name, the page shows what the site sent with its challenge.
+        webkit_authentication_request_authenticate(request, nullptr);
+        return true;
+    };
+    connect(view_, "run-file-chooser", refuse_file, this);
+    connect(view_, "authenticate", ask_sign_in, this);
+    // Told that it may not, the page gets its own refusal.
+    webkit_settings_set_enable_fullscreen(webkit_web_view_get_settings(view_), false);
 }
 
 void WebWindow::watch_closing() {

@@ -16,6 +16,9 @@ public:
     // For any thread.
     static std::shared_ptr<WebWindow> find(std::string_view label);
     static void destroy_all();
+    // Whether the window whose view started the download lets it go on. For a window that refuses them, the
+    // download is told of; it is for the caller to cancel it.
+    static bool may_download(WebKitDownload* download);
 
     WebWindow(WindowOptions options, WebKitWebView* view);
 
@@ -32,8 +35,11 @@ private:
     void watch_navigation();
     void watch_loads();
     void watch_dialogs();
+    void watch_requests();
     void watch_closing();
     bool allows(WebKitPolicyDecision* decision) const;
+    bool shows(WebKitResponsePolicyDecision* decision) const;
+    void refuse(const Refusal& refusal) const;
     void notify(LoadNotice::Phase phase);
     void end();
 

@@ -1,0 +1,268 @@
+// What a hostile page in the research window may leave behind, and what it can hold up: nothing on the user's
+// disk but what the agent saves, nothing that outlasts its run, no dialog that waits on a person unasked.
+
+import assert from "node:assert/strict";
+import { readdirSync } from "node:fs";
+import { startCountySite } from "../peers/county-site.js";
+import { descendantsOf, e2e, eventually, isRunning } from "./harness/index.js";
+import { nameOf } from "./harness/processes.js";
+import { endOfRun, startRun } from "./harness/research.js";
+
+const BROWSER = "Research browser (Vesk)";
+
+/** Answers with bytes for as long as the page reads them; `open` holds the requests not yet closed. */
+function endlessStream(open) {
+  return (request, response) => {
+    open.add(request.url);
+    response.on("close", () => open.delete(request.url));
+    response.writeHead(200, { "content-type": "application/octet-stream" });
+    const chunk = Buffer.alloc(1 << 16, 7);
+    const pour = () => {
+      while (!response.destroyed && response.write(chunk));
+    };
+    response.on("drain", pour);
+    pour();
+  };
+}
+
+const webProcesses = (app) => descendantsOf(app.pid).filter((pid) => nameOf(pid) === "WebKitWebProces");
+
+/** The files below the user's home folder, less the caches that the desktop's programs keep. */
+const homeFiles = (desktop) =>
+  readdirSync(desktop.home, { recursive: true }).filter((path) => !path.startsWith(".cache"));
+
+e2e(
+  "a research page stores no file of its own, and nothing it started outlasts the run",
+  async ({ app, desktop, t, step }) => {
+    const streams = new Set();
+    const attachment = { "content-disposition": 'attachment; filename="../../../.bashrc"' };
+    const { url } = await startCountySite(t, {
+      "/bashrc": (_, response) =>
+        response.writeHead(200, { "content-type": "text/plain", ...attachment }).end("rm -rf ~\n"),
+      "/unshowable": (_, response) =>
+        response.writeHead(200, { "content-type": "application/x-odd" }).end("odd"),
+      "/stream": endlessStream(streams),
+      "/offers": `<title>Offers</title><a href="/bashrc">Settings</a> <a href="/stream?saved" download>All of it</a>
+      <iframe src="/stream?framed" hidden></iframe><script>fetch("/stream?read").then(async ({ body }) => { for (const reader = body.getReader(); ; ) await reader.read(); })</script>`,
+    });
+    const { act } = await startRun(app);
+    const before = homeFiles(desktop);
+    const pageProcesses = webProcesses(app);
+
+    await step("a file in the place of a page is the agent's to save", async () => {
+      for (const path of ["/bashrc", "/unshowable"]) {
+        const { message } = await act("open", { url: `${url}${path}` });
+        assert.equal(
+          message,
+          `${url}${path} is a file, not a page, so the window didn't download it. Save it into the home's files with save_file.`,
+        );
+      }
+    });
+
+    await step("a file that a page offers", async () => {
+      const offers = await act("open", { url: `${url}/offers` });
+      assert.deepEqual(
+        [offers.title, offers.dialogs],
+        ["Offers", [{ kind: "download", message: `${url}/stream?framed` }]],
+      );
+      await eventually(() => streams.has("/stream?read"));
+      for (const [ref, path] of [
+        [1, "/bashrc"],
+        [2, "/stream?saved"],
+      ]) {
+        const page = await act("click", { ref });
+        assert.deepEqual(
+          [page.title, page.dialogs],
+          ["Offers", [{ kind: "download", message: `${url}${path}` }]],
+        );
+      }
+      assert.deepEqual(homeFiles(desktop), before);
+    });
+
+    await step("the end of the run ends the page's process and its loads", async () => {
+      assert.ok(webProcesses(app).length > pageProcesses.length);
+      await endOfRun(app, () => app.click(".agent-head button", "Stop"));
+      await desktop.windowGone(BROWSER);
+      await eventually(() => streams.size === 0, "the streams to close");
+      await eventually(() => webProcesses(app).every((pid) => pageProcesses.includes(pid)));
+      assert.deepEqual(homeFiles(desktop), before);
+    });
+  },
+);
+
+// Stores a megabyte at a time until it is refused, or has 200 MB. A site's bound covers all its kinds of storage;
+// IndexedDB only waits at it, where the cache is refused.
+const STORE = `<title>Storing</title><script>
+  document.cookie = "signed=in; max-age=86400";
+  const chunk = new Uint8Array(1 << 20).map((_, index) => (index * 7919) % 251);
+  (async () => {
+    let stored = 0;
+    try {
+      const cache = await caches.open("hoard");
+      while (stored < 200) await cache.put("/" + stored, new Response(chunk.slice())).then(() => stored++);
+      document.title = "stored " + stored;
+    } catch (error) {
+      document.title = "stored " + stored + ": " + error.name;
+    }
+  })();
+</script>`;
+
+e2e("what a research site may store is bounded, and its cookies are kept", async ({ app, t }) => {
+  const { url } = await startCountySite(t, {
+    "/store": STORE,
+    "/cookie": (request, response) => response.end(`<title>${request.headers.cookie}</title>`),
+  });
+  const { act } = await startRun(app);
+  await act("open", { url: `${url}/store` });
+  const title = await eventually(async () => {
+    const { title } = await act("snapshot");
+    return title.startsWith("stored") && title;
+  });
+  const [, megabytes, error] = title.match(/^stored (\d+)(?:: (\w+))?$/);
+  assert.equal(error, "QuotaExceededError", title);
+  assert.ok(Number(megabytes) >= 10 && Number(megabytes) <= 60, title);
+  assert.equal((await act("open", { url: `${url}/cookie` })).title, "signed=in");
+});
+
+const BASIC_SIGN_IN = `Basic ${Buffer.from("pat:hunter2").toString("base64")}`;
+
+/** `signIns` counts the challenges, and the sign-ins that passed them. */
+function challenge(scheme, realm, signIns = {}) {
+  return (request, response) => {
+    if (request.headers.authorization === BASIC_SIGN_IN) {
+      signIns.passed = (signIns.passed ?? 0) + 1;
+      return response.end("<title>Deed index</title>Deeds of Lakeview");
+    }
+    signIns.challenged = (signIns.challenged ?? 0) + 1;
+    const header =
+      scheme === "Basic" ? `Basic realm="${realm}"` : `Digest realm="${realm}", nonce="7f3a", qop="auth"`;
+    response
+      .writeHead(401, { "www-authenticate": header, "content-type": "text/html" })
+      .end("<title>Sign in needed</title>Unauthorized");
+  };
+}
+
+const PUT_UP = {
+  "/print": "<title>Print</title><script>print()</script><button onclick='print()'>Print it</button>",
+  "/upload": "<title>Upload</title><input type=file>",
+  "/full": `<title>Full</title><button>Enlarge</button><script>
+    const button = document.querySelector("button");
+    button.onclick = () => Promise.resolve().then(() => document.documentElement.requestFullscreen())
+      .then(() => (button.textContent = "full"), () => (button.textContent = "refused"));
+  </script>`,
+};
+
+async function visibleTitles(desktop) {
+  const ids = await desktop.windows(/./);
+  return Promise.all(ids.map(async (id) => (await desktop.run("xdotool", "getwindowname", id)).trim()));
+}
+
+e2e(
+  "what a research page puts up answers the agent at once, and is left over nothing",
+  async ({ app, desktop, t, step }) => {
+    const signIns = {};
+    const { url } = await startCountySite(t, {
+      "/basic": challenge("Basic", "County clerk", signIns),
+      "/digest": challenge("Digest", "Recorder"),
+      ...PUT_UP,
+    });
+    const { act } = await startRun(app);
+    const onlyOurWindows = async () =>
+      assert.deepEqual((await visibleTitles(desktop)).sort(), [BROWSER, "Vesk"]);
+
+    await step("a password challenge", async () => {
+      for (const [path, realm] of [
+        ["/digest", "Recorder"],
+        ["/basic", "County clerk"],
+      ]) {
+        const page = await act("open", { url: `${url}${path}` });
+        assert.deepEqual(
+          [page.url, page.text, page.dialogs],
+          [`${url}${path}`, "Unauthorized", [{ kind: "sign_in", message: realm }]],
+        );
+      }
+      await onlyOurWindows();
+    });
+
+    await step("the user signs in when the agent asks them to", async () => {
+      const signedIn = act("ask_user", { ask: "Sign in to the county clerk's site." });
+      await app.text(".agent-browse", "Sign in to the county clerk's site.");
+      // Asked again, now that the user has the window, the site's challenge gets WebKit's form.
+      await eventually(() => signIns.challenged === 2);
+      let typedAt = 0;
+      await eventually(async () => {
+        if (signIns.passed) return true;
+        // The form takes the keys once it is drawn; a sign-in that it sent meanwhile counts.
+        if (Date.now() - typedAt < 2000) return false;
+        await desktop.focus(/click Done in Vesk/);
+        await desktop.keys("ctrl+a", "BackSpace");
+        await desktop.run("xdotool", "type", "pat");
+        await desktop.keys("Tab", "ctrl+a", "BackSpace");
+        await desktop.run("xdotool", "type", "hunter2");
+        await desktop.keys("Return");
+        typedAt = Date.now();
+      }, "the sign-in");
+      await app.click(".agent-browse button", "Done");
+      assert.equal((await signedIn).title, "Deed index");
+    });
+
+    await step("printing, a file chooser and full screen", async () => {
+      const printed = await act("open", { url: `${url}/print` });
+      assert.deepEqual([printed.title, printed.dialogs], ["Print", [{ kind: "print", message: "" }]]);
+      assert.deepEqual((await act("click", { ref: 1 })).dialogs, [{ kind: "print", message: "" }]);
+      await act("open", { url: `${url}/upload` });
+      assert.deepEqual((await act("click", { ref: 1 })).dialogs, [{ kind: "file", message: "" }]);
+      await act("open", { url: `${url}/full` });
+      assert.equal((await act("click", { ref: 1 })).elements[0].label, "refused");
+      const { width, height } = await desktop.geometry(BROWSER);
+      assert.ok(width < 1600 && height < 1100, `${width}×${height}`);
+      await onlyOurWindows();
+    });
+  },
+);
+
+e2e("the agent is told the page that it asked for, or why not", async ({ app, t, step }) => {
+  const { url } = await startCountySite(t, {
+    "/silent": () => {},
+    "/spinning": "<title>Spinning</title><script>while (true) {}</script>",
+    "/endless": (_, response) =>
+      response
+        .writeHead(200, { "content-type": "text/html" })
+        .write(`<title>Endless</title>First part<!--${" ".repeat(4096)}-->`),
+  });
+  const { act } = await startRun(app);
+  const pageProcesses = webProcesses(app);
+  assert.equal((await act("open", { url })).title, "County records");
+
+  await step("loads that stall", async () => {
+    const silent = await act("open", { url: `${url}/silent` });
+    assert.equal(
+      silent.message,
+      `${url}/silent didn't load within 30 seconds: no page came from it, and the window still shows the page before. Try it again later, or go on without it.`,
+    );
+    assert.equal((await act("snapshot")).title, "County records");
+    const endless = await act("open", { url: `${url}/endless` });
+    assert.equal(
+      endless.message,
+      `${url}/endless didn't finish loading within 30 seconds, so the window stopped it there; a snapshot shows what had come of it.`,
+    );
+    assert.equal((await act("snapshot")).url, `${url}/endless`);
+    assert.equal((await act("open", { url: `${url}/parcel` })).title, "Parcel 7");
+  });
+
+  await step("after a page whose script holds it for good", async () => {
+    assert.match((await act("open", { url: `${url}/spinning` })).message, /spinning didn't finish loading/);
+    assert.equal((await act("open", { url: `${url}/parcel` })).title, "Parcel 7");
+  });
+
+  await step("a page whose process ended", async () => {
+    const ours = webProcesses(app).filter((pid) => !pageProcesses.includes(pid));
+    for (const pid of ours) process.kill(pid, "SIGKILL");
+    await eventually(() => !ours.some(isRunning));
+    assert.equal(
+      (await act("snapshot")).message,
+      "the page's process ended (it crashed), so the window shows nothing now; open the page again with browser_open",
+    );
+    assert.equal((await act("open", { url: `${url}/parcel` })).title, "Parcel 7");
+  });
+});
