@@ -92,8 +92,9 @@ public:
 
     // These do not wait, and take effect in order.
     void set_title(const std::string& title) const;
-    // Shows the window, un-minimises it and gives it the focus.
-    void present() const;
+    // Shows the window, un-minimises it and gives it the focus; given the id of a launch, as the one that the
+    // user asked for, which the desktop is told has arrived.
+    void present(std::string startup_id = {}) const;
     // Closes it without asking `may_close`.
     void destroy() const;
     // Ends the process that runs the page, which a script of the page's own can hold for good, and leaves
