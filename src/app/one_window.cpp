@@ -126,8 +126,12 @@ Result<std::optional<OneWindow>> OneWindow::claim(const fs::path& data, Arrival 
         return fail("Vesk is open on {} already, but its window doesn't answer", data.native());
     if (*found == Found::window)
         return std::nullopt;
-    auto socket = TRY(listen_in(folder).context("can't listen for later starts"));
-    return OneWindow(std::move(folder), std::move(lock), std::move(socket));
+    // Some file systems hold no sockets: the folder is still this window's alone.
+    auto socket = listen_in(folder);
+    if (!socket)
+        warn("later starts can't bring this window to the front: {}", socket.error());
+    return OneWindow(std::move(folder), std::move(lock),
+                     std::move(socket).to_optional().value_or(Descriptor()));
 }
 
 OneWindow::~OneWindow() {
@@ -141,6 +145,8 @@ OneWindow::~OneWindow() {
 }
 
 void OneWindow::serve(std::function<void(const std::string& startup_id)> present) {
+    if (!socket_)
+        return;
     serving_ = std::jthread([socket = socket_.get(),
                              present = std::move(present)](const std::stop_token& stop) {
         while (true) {
