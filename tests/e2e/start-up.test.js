@@ -168,7 +168,7 @@ e2e("a data folder has one window", onlyWindow, async ({ app, desktop, step }) =
     desktop.start("gio", ["launch", resolve("packaging/dev.morvik.vesk.desktop")], { env });
     await eventually(async () => (await desktop.windows("Vesk")).includes(main), "the window to come back");
     assert.deepEqual(await desktop.windows("Vesk"), [main]);
-    assert.equal(await desktop.focusedTitle(), "Vesk");
+    await eventually(async () => (await desktop.focusedTitle()) === "Vesk", "the focus in the window");
 
     const again = await run(PROGRAM, [], { env: desktop.env });
     assert.deepEqual([again.status, again.stdout, again.stderr], [0, "", ""]);
