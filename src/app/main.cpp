@@ -1,8 +1,10 @@
 // One executable, two roles: the desktop application, and with "mcp" the tool server that an agent starts.
 #include "app/login_shell.hpp"
+#include "app/one_window.hpp"
 #include "app/run.hpp"
 #include "mcp/server.hpp"
 #include "shell/dialogs.hpp"
+#include "shell/window.hpp"
 
 #include <csignal>
 
@@ -10,10 +12,20 @@ using namespace vesk_app_lib;
 
 namespace {
 
-Result<> run_desktop() {
+void bring_to_front(const std::string& startup_id) {
+    if (auto window = shell::Window::find(shell::main_label))
+        window->present(startup_id);
+}
+
+Result<> run_desktop(Arrival arrival) {
     // First, because it moves the folders of Vesk's former name.
     auto paths = TRY(Paths::standard());
+    // Before anything reads or writes the data: another window may have it.
+    auto window = TRY(OneWindow::claim(paths.data, arrival));
+    if (!window)
+        return {};
     adopt_shell_path();
+    window->serve(bring_to_front);
     return run(paths);
 }
 
@@ -25,7 +37,9 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, [](int) {});
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     bool serves_tools = !arguments.empty() && arguments.front() == "mcp";
-    auto outcome = serves_tools ? mcp::serve_mcp(arguments) : run_desktop();
+    auto arrival =
+        !arguments.empty() && arguments.front() == restarted_argument ? Arrival::restarted : Arrival::started;
+    auto outcome = serves_tools ? mcp::serve_mcp(arguments) : run_desktop(arrival);
     if (!outcome)
         fmt::print(stderr, "{}: {}\n", serves_tools ? "error" : "vesk", outcome.error());
     // Started from the desktop, the program has nobody who reads its standard error.

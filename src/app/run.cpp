@@ -43,7 +43,7 @@ Result<shell::Ending> run_shell(const Paths& paths) {
 // Returns only when it fails.
 Result<> restart() {
     auto program = TRY(own_path());
-    execl(program.c_str(), program.c_str(), nullptr);
+    execl(program.c_str(), program.c_str(), restarted_argument.data(), nullptr);
     return system_failure();
 }
 

@@ -6,6 +6,9 @@
 
 namespace vesk_app_lib {
 
+// The first argument of the program that an update's restart starts.
+inline constexpr std::string_view restarted_argument = "--restarted";
+
 // Returns when the main window has closed and all work has ended. Asked to restart, it does not return.
 Result<> run(const Paths& paths);
 

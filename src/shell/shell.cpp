@@ -98,15 +98,16 @@ Result<Ending> run(const Application& application) {
     if (!gtk_init_check(nullptr, nullptr))
         return fail("error while running {}: there is no display to open its window on",
                     configuration.product_name);
-    quit_on_signals();
     register_shared_types();
     follow_color_scheme();
 
     auto context = create_context(application.storage);
     register_schemes(context.get(), application);
     MainWindow window(application, context.get(), end_loop);
+    // Until the set-up is done, a signal to end ends the process at once: what it writes is all or nothing.
     auto ready = application.set_up();
     if (ready) {
+        quit_on_signals();
         set_icon(configuration.icon);
         window.show();
         gtk_main();

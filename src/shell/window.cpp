@@ -159,8 +159,12 @@ void Window::set_title(const std::string& title) const {
                [title = lossy_utf8(title)](GtkWindow* frame) { gtk_window_set_title(frame, title.c_str()); });
 }
 
-void Window::present() const {
-    tell_frame(window_, [window = window_](GtkWindow*) { window->appear(Appearance::focused); });
+void Window::present(std::string startup_id) const {
+    tell_frame(window_, [window = window_, id = std::move(startup_id)](GtkWindow* frame) {
+        if (!id.empty())
+            gtk_window_set_startup_id(frame, lossy_utf8(id).c_str());
+        window->appear(Appearance::focused);
+    });
 }
 
 void Window::reload() const {

@@ -114,8 +114,9 @@ public:
 
     // These do not wait, and take effect in order.
     void set_title(const std::string& title) const;
-    // Shows the window, un-minimises it and gives it the focus.
-    void present() const;
+    // Shows the window, un-minimises it and gives it the focus; given the id of a launch, as the one that the
+    // user asked for, which the desktop is told has arrived.
+    void present(std::string startup_id = {}) const;
     void reload() const;
     // Ends the load of the page and of what it holds; the window shows what had come of it.
     void stop_loading() const;

@@ -30,6 +30,10 @@ TEST(Probe, TellsWhoAnsweredAndWhoIsSignedIn) {
          "- pat false"},
         {status_update(R"({"kind":"account","label":"pat"})") + status_update(R"({"kind":"none"})") + answer,
          "- pat false"},
+        // A provider of the agent's own, and credentials that live outside it, as the pinned adapters say.
+        {answer + status_update(R"({"kind":"gateway","label":"Custom model gateway","detail":"local"})"),
+         "- Custom model gateway false"},
+        {answer + status_update(R"({"kind":"external","label":"AWS Bedrock"})"), "- AWS Bedrock false"},
     };
     for (const auto& [lines, expected] : cases) {
         auto found = probe_of(lines);

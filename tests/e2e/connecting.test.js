@@ -122,3 +122,30 @@ e2e("connecting an agent", async ({ app, desktop, step }) => {
     assert.deepEqual(ready.received("authenticate"), [{ methodId: "key" }]);
   });
 });
+
+// As the pinned adapters report a provider named in their own settings, and credentials kept outside them.
+const PROVIDERS = {
+  prepare(desktop) {
+    const statuses = [
+      ["codex", "Codex", { kind: "gateway", label: "Custom model gateway", detail: "local" }],
+      ["claude", "Claude", { kind: "external", label: "AWS Bedrock" }],
+    ];
+    const agents = statuses.map(([id, name, authStatus]) =>
+      new StandIn(desktop.folder, id, name).script({ authStatus }),
+    );
+    setAgents(
+      desktop,
+      agents.map((agent) => agent.entry),
+    );
+  },
+};
+
+e2e("an agent that works through a provider of its own reads as connected", PROVIDERS, async ({ app }) => {
+  await app.text(".w-item", "Connected · Custom model gateway");
+  const rows = (await app.texts(".w-item")).map((text) => text.replace(/\s+/g, " ").trim());
+  assert.deepEqual(rows.slice(0, 2), [
+    "✓ Codex Connected · Custom model gateway",
+    "✓ Claude Connected · AWS Bedrock",
+  ]);
+  assert.deepEqual(await app.texts(".w-item button", "Sign in"), []);
+});

@@ -9,6 +9,7 @@
 //     answers        by method, the result to send or a function (params, agent) that gives it or throws
 //     signIn(agent)  makes the agent one that starts signed out; run by its "login" command
 //     ignoresCancel  the turn goes on after `session/cancel`
+//     authStatus     what it reports of its sign-in while signed in; by default an account, pat@example.com
 //
 // Beside the script it leaves SCRIPT.mjs.log, with every line received, and SCRIPT.mjs.pids, with its own
 // process id and those of the tool servers and of the programs it detached. agent-script.js writes scripts and
@@ -156,7 +157,8 @@ const agent = new Turn();
 
 function initialize() {
   const signedIn = !script.signIn || fs.existsSync(accountFile);
-  const authStatus = signedIn ? { kind: "account", label: "pat@example.com" } : { kind: "none" };
+  const account = script.authStatus ?? { kind: "account", label: "pat@example.com" };
+  const authStatus = signedIn ? account : { kind: "none" };
   setImmediate(async () => {
     agent.notify("_auth/status_update", { authStatus });
     // The client would listen for some seconds more, in case someone turns out to be signed in.

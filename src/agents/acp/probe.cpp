@@ -23,11 +23,16 @@ std::optional<std::vector<std::string>> login_of(const Json& method, const Agent
     return std::nullopt;
 }
 
+// Beside an account and a key: a provider named in the agent's own settings ("gateway"), or one whose
+// sign-in lives outside the agent, such as a cloud's credentials ("external"). The agent's runs work with
+// each.
+constexpr auto signed_in_kinds = word_list("apiKey", "account", "api_key", "gateway", "external");
+
 void read_sign_in_state(const Json& status, Probe& found) {
     auto kind = member_as<std::string>(status, "kind");
     if (!kind)
         return;
-    if (is_one_of(*kind, word_list("apiKey", "account", "api_key")))
+    if (is_one_of(*kind, signed_in_kinds))
         found.account = member_as<std::string>(status, "label").value_or("signed in");
     found.signed_out = !found.account;
 }
