@@ -66,12 +66,12 @@ Result<Incoming> Incoming::create(const Paths& paths, Readers readers, std::stri
     }
 }
 
-Result<Incoming> Incoming::copy(const Paths& paths, const fs::path& file) {
+Result<Incoming> Incoming::copy(const Paths& paths, const fs::path& file, const std::stop_token& stop) {
     auto checked = TRY(check_file(file));
     auto copied = [&]() -> Result<Incoming> {
         // A private document must not become readable to others by being attached.
         auto incoming = TRY(create(paths, readers_of(file), checked.name, checked.size, file));
-        TRY(incoming.fill_from(file));
+        TRY(incoming.fill_from(file, stop));
         return incoming;
     }();
     if (!copied)
@@ -79,12 +79,13 @@ Result<Incoming> Incoming::copy(const Paths& paths, const fs::path& file) {
     return copied;
 }
 
-Result<std::vector<Incoming>> Incoming::copy_all(const Paths& paths, const std::vector<fs::path>& files) {
+Result<std::vector<Incoming>> Incoming::copy_all(const Paths& paths, const std::vector<fs::path>& files,
+                                                 const std::stop_token& stop) {
     for (const auto& file : files)
         TRY(check_file(file));
     std::vector<Incoming> copies;
     for (const auto& file : files)
-        copies.push_back(TRY(copy(paths, file)));
+        copies.push_back(TRY(copy(paths, file, stop)));
     return copies;
 }
 
@@ -96,8 +97,8 @@ Result<Incoming> Incoming::write(const Paths& paths, std::string_view name, std:
 }
 
 // One that is being written meanwhile is not stored at all, rather than stored short under the size it had.
-Result<> Incoming::fill_from(const fs::path& file) {
-    auto from = TRY(open_to_read(file));
+Result<> Incoming::fill_from(const fs::path& file, const std::stop_token& stop) {
+    auto from = TRY(open_to_read(file, stop));
     std::vector<char> buffer(128 * 1024);
     std::uint64_t copied = 0;
     while (auto count = TRY(from.read(buffer))) {

@@ -11,10 +11,12 @@ namespace vesk_core::files {
 class Incoming {
 public:
     // A file from disk, checked as `check_file` does, and copied only as it was when it was checked. Errors
-    // of the copy read "could not copy {file}: ...".
-    static Result<Incoming> copy(const Paths& paths, const fs::path& file);
+    // of the copy read "could not copy {file}: ...". A file that another program holds is waited for, until
+    // `stop`.
+    static Result<Incoming> copy(const Paths& paths, const fs::path& file, const std::stop_token& stop = {});
     // Checks them all before the first is copied.
-    static Result<std::vector<Incoming>> copy_all(const Paths& paths, const std::vector<fs::path>& files);
+    static Result<std::vector<Incoming>> copy_all(const Paths& paths, const std::vector<fs::path>& files,
+                                                  const std::stop_token& stop = {});
     // Errors name the copy.
     static Result<Incoming> write(const Paths& paths, std::string_view name, std::string_view bytes);
 
@@ -33,7 +35,7 @@ private:
     Incoming(Descriptor file, fs::path path, std::string name, std::uint64_t size, fs::path source);
     static Result<Incoming> create(const Paths& paths, Readers readers, std::string_view name,
                                    std::uint64_t size, const fs::path& source);
-    Result<> fill_from(const fs::path& file);
+    Result<> fill_from(const fs::path& file, const std::stop_token& stop);
     Result<> synced();
 
     Descriptor file_; // locked for as long as the copy is on its way

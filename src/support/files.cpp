@@ -1,5 +1,6 @@
 #include "support/files.hpp"
 
+#include "support/tasks.hpp"
 #include "support/text.hpp"
 
 #include <fcntl.h>
@@ -120,23 +121,33 @@ Result<Descriptor> open_file(const fs::path& path, int flags, Readers readers) {
     return file;
 }
 
-// Another process's lease on a file, a file server's say, has the open wait until the holder lets go. Only a
-// regular file can have one, and it is opened by way of the one found, whatever takes its name meanwhile.
-Result<Descriptor> open_leased(const fs::path& path) {
+// Another process's lease on a file, a file server's say, keeps an open waiting until the holder lets go, or
+// for the kernel's lease-break time. The open is tried again meanwhile rather than left to wait, so that a
+// stop is heard. Only a regular file can have a lease, and it is opened by way of the one found, whatever
+// takes its name meanwhile.
+Result<Descriptor> open_leased(const fs::path& path, const std::stop_token& stop) {
+    constexpr std::chrono::milliseconds pause{100};
     auto found = TRY(open_file(path, O_PATH));
     struct stat status {};
     if (fstat(found.get(), &status) != 0)
         return system_failure();
     if (!S_ISREG(status.st_mode))
         return fail("Not a regular file");
-    return open_file(fmt::format("/proc/self/fd/{}", found.get()), O_RDONLY);
+    auto by_way_of_found = fmt::format("/proc/self/fd/{}", found.get());
+    while (true) {
+        auto opened = open_file(by_way_of_found, O_RDONLY | O_NONBLOCK);
+        if (opened || errno != EWOULDBLOCK)
+            return opened;
+        if (!sleep_for(pause, stop))
+            return fail("another program holds the file");
+    }
 }
 
 // Opening a pipe waits for a writer, and reading one or a device need never end.
-Result<Descriptor> open_to_read(const fs::path& path) {
+Result<Descriptor> open_to_read(const fs::path& path, const std::stop_token& stop) {
     auto opened = open_file(path, O_RDONLY | O_NONBLOCK);
     if (!opened && errno == EWOULDBLOCK)
-        opened = open_leased(path);
+        opened = open_leased(path, stop);
     auto file = TRY(std::move(opened));
     struct stat status {};
     if (fstat(file.get(), &status) != 0)

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <stop_token>
 #include <vector>
 
 namespace vesk_core {
@@ -40,9 +41,10 @@ inline constexpr std::uint64_t most_text_bytes = 16 << 20;
 inline constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
 
 Result<Descriptor> open_file(const fs::path& path, int flags, Readers readers = Readers::anyone);
-// Without waiting, and only a regular file: anything else that a user or an agent put in its place fails with
-// "Not a regular file" (a folder with "Is a directory").
-Result<Descriptor> open_to_read(const fs::path& path);
+// Only a regular file: anything else that a user or an agent put in its place fails with "Not a regular file"
+// (a folder with "Is a directory"). It waits only for a file that another program holds a lease on, as file
+// servers do, until the holder lets go or the kernel takes the lease away, or until `stop`.
+Result<Descriptor> open_to_read(const fs::path& path, const std::stop_token& stop = {});
 // A file larger than `most` is refused before it is read, and one that grows beyond it as soon as it does.
 Result<std::string> read_file(const fs::path& path, std::uint64_t most = no_limit);
 // Fails on bytes that are not UTF-8.

@@ -134,6 +134,16 @@ e2e("a file that another program holds keeps only its own attach waiting", async
   server.letGo();
   await attaching;
   assert.deepEqual(names(await app.invoke("research_in", { key })), ["deed.pdf", "deed.pdf"]);
+
+  // Quitting waits for no holder: the attach is given up, and stores nothing.
+  const held = await desktop.holdLease(deed);
+  const givenUp = app.invoke("add_files", { key, paths: [deed] }).catch(() => "given up");
+  await held.opened();
+  assert.equal(await app.quit(), 0);
+  await givenUp;
+  const sql = (statement) => desktop.run("sqlite3", join(desktop.data, "vesk.sqlite3"), statement);
+  assert.equal(await sql("SELECT count(*) FROM files"), "2\n");
+  held.letGo();
 });
 
 e2e("pasted files", async ({ app, desktop, step }) => {

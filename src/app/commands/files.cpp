@@ -16,10 +16,10 @@ using PathList = std::vector<fs::path>;
 // Each file is copied in before the database is locked: one that another program holds, as file servers do,
 // keeps only its own attach waiting.
 Result<Research> add_files(AppState& state, const std::string& key, const PathList& paths, OptionalId thread,
-                           OptionalId project) {
+                           OptionalId project, const std::stop_token& stop) {
     TRY(check_project(*state.db.lock(), key, project));
     for (const auto& path : paths) {
-        auto file = TRY(files::Incoming::copy(state.paths, path));
+        auto file = TRY(files::Incoming::copy(state.paths, path, stop));
         auto db = state.db.lock();
         TRY(db->attach_file(state.paths, key, {.thread = thread}, std::move(file), unix_now()));
         TRY(join_project(*db, key, project));
@@ -32,7 +32,7 @@ Result<std::optional<Research>> attach_files(AppState& state, const std::string&
     auto paths = TRY(shell::pick_files({.title = "Attach files to this home"}, stop));
     if (paths.empty())
         return std::nullopt;
-    return TRY(add_files(state, key, paths, thread, project));
+    return TRY(add_files(state, key, paths, thread, project, stop));
 }
 
 Result<PathList> pick_files(AppState&, const std::stop_token& stop) {

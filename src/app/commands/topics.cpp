@@ -31,9 +31,10 @@ Result<Research> mark_thread_seen(AppState& state, Id id, OptionalId project) {
 
 // The files are copied in before the database is locked, as `add_files` does.
 Result<Research> add_post(AppState& state, const std::string& key, OptionalId thread, const std::string& body,
-                          const std::vector<fs::path>& paths, OptionalId project) {
+                          const std::vector<fs::path>& paths, OptionalId project,
+                          const std::stop_token& stop) {
     TRY(check_project(*state.db.lock(), key, project));
-    auto files = TRY(files::Incoming::copy_all(state.paths, paths));
+    auto files = TRY(files::Incoming::copy_all(state.paths, paths, stop));
     return add_stored_to_record(state, key, project, [&](Db& db, const auto& join) -> Result<> {
         TRY(db.add_post_with_files(state.paths, key, thread, body, std::move(files), the_user, unix_now()));
         return join();
@@ -42,7 +43,7 @@ Result<Research> add_post(AppState& state, const std::string& key, OptionalId th
 
 Result<Research> add_note(AppState& state, const std::string& key, const std::string& body, OptionalId thread,
                           OptionalId project) {
-    return add_post(state, key, thread, body, {}, project);
+    return add_post(state, key, thread, body, {}, project, {});
 }
 
 Result<Research> delete_note(AppState& state, Id id, OptionalId project) {
