@@ -67,7 +67,9 @@ TEST(Process, AKeptChildEndsAsItDidAndTakesAllItStartedWithIt) {
               "No such file or directory");
 
     // It leaves its session, and its parent ends before it.
-    auto left = must(run_command(kept("{ setsid sh -c 'echo $$; exec sleep 1000 >&-' & } | head -n1"), {}));
+    auto left = must(run_command(kept("{ setsid sh -c 'read -r pid rest </proc/self/stat; echo $pid; exec "
+                                      "sleep 1000 >&-' & } | head -n1"),
+                                 {}));
     EXPECT_FALSE(is_running(parse_integer(trim(left.output)).value()));
 
     std::stop_source stop;
@@ -76,7 +78,8 @@ TEST(Process, AKeptChildEndsAsItDidAndTakesAllItStartedWithIt) {
         stubborn = parse_integer(line).value();
         stop.request_stop();
     };
-    auto script = "setsid sh -c 'trap \"\" TERM; echo $$ >&2; while :; do sleep 1; done' & wait";
+    auto script = "setsid sh -c 'trap \"\" TERM; read -r pid rest </proc/self/stat; echo $pid >&2; while :; "
+                  "do sleep 1; done' & wait";
     EXPECT_EQ(error_of(run_command(kept(script), stop.get_token(), {.on_error_line = on_line})), "stopped");
     EXPECT_FALSE(is_running(stubborn));
 }
