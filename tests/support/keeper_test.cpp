@@ -204,6 +204,108 @@ TEST(Keeper, SaysWhyItCouldNotStartTheProgram) {
     EXPECT_EQ(error_of(*started), "Resource temporarily unavailable");
 }
 
+// Each way that the system may let us keep: in a namespace of the keeper's own, and without one.
+template <typename Test>
+void both_ways(Test&& test) {
+    test(true);
+    without_namespaces([&] { test(false); });
+}
+
+std::string next_line(Descriptor& pipe) {
+    LineReader lines(pipe);
+    auto line = must(lines.next());
+    return line ? *line : "";
+}
+
+TEST(Keeper, WhatItKeepsCanNeitherTraceItNorOpenItsMemoryOrReport) {
+    both_ways([](bool leads) {
+        std::optional<AsUser> nobody;
+        if (geteuid() == 0)
+            nobody.emplace();
+        auto looked = must(run_command({.program = HOSTILE, .args = {"look"}, .reach = Reach::all}, {}));
+        std::vector<std::string> expected{"trace Operation not permitted"};
+        for (int keeper = 0; keeper < (leads ? 2 : 1); ++keeper)
+            expected.insert(expected.end(), {"memory Permission denied", "report Permission denied"});
+        EXPECT_THAT(split_lines(looked.output), testing::ElementsAreArray(expected)) << leads;
+    });
+}
+
+TEST(Keeper, WhatItKeepsCannotEndOrStopIt) {
+    both_ways([](bool leads) {
+        // Where the keeper leads no namespace, the system lets any process of the user stop or kill it.
+        std::vector<std::string> signals{"32", "33"};
+        if (leads)
+            signals.insert(signals.end(), {"19", "9"});
+        std::optional<AsUser> nobody;
+        if (geteuid() == 0)
+            nobody.emplace();
+        auto script = R"("$0" signal $PPID "$@"; echo sent >&2; exec sleep 1000)";
+        signals.insert(signals.begin(), HOSTILE);
+        auto child = must(Child::start(kept(script, signals)));
+        ASSERT_EQ(next_line(child.errors), "sent");
+        for (auto keeper : keepers_of(child))
+            EXPECT_TRUE(is_running(keeper) && !is_stopped(keeper)) << leads;
+        auto program = program_of(child);
+        EXPECT_TRUE(is_running(program));
+        child.kill();
+        EXPECT_EQ(must(child.wait()).text(), "signal: 15 (SIGTERM)") << leads;
+        EXPECT_FALSE(child.lost_track());
+        EXPECT_FALSE(is_running(program));
+    });
+}
+
+TEST(Keeper, IsToldToHaveLostTrackOnceSomethingKilledIt) {
+    without_namespaces([] {
+        std::optional<AsUser> nobody;
+        if (geteuid() == 0)
+            nobody.emplace();
+        auto child = must(Child::start(kept("sleep 1000 & echo $! >&2; kill -KILL $PPID; wait")));
+        auto helper = first_line_of(child.errors);
+        EXPECT_EQ(must(child.wait()).text(), "signal: 9 (SIGKILL)");
+        EXPECT_TRUE(child.lost_track());
+        EXPECT_TRUE(is_running(helper)) << "what it kept lives on";
+        ::kill(static_cast<pid_t>(helper), SIGKILL);
+
+        auto ended = must(Child::start(kept("exit 0")));
+        must(ended.wait());
+        EXPECT_FALSE(ended.lost_track());
+    });
+}
+
+TEST(Keeper, LeavesTheUserRoomToStartProcessesWhenWhatItKeepsTookAllItMay) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can count on a user whose processes nothing else starts";
+    AsUser alone(65533);
+    rlimit before{};
+    getrlimit(RLIMIT_NPROC, &before);
+    rlimit limit = before;
+    limit.rlim_cur = 600;
+    setrlimit(RLIMIT_NPROC, &limit);
+    auto bomb = R"(
+import os, sys, time
+started = 0
+try:
+    while True:
+        if os.fork() == 0:
+            os.execv("/bin/sleep", ["sleep", "1000"])
+        started += 1
+except BlockingIOError:
+    pass
+print(started, file=sys.stderr, flush=True)
+time.sleep(1000)
+)";
+    both_ways([&](bool leads) {
+        auto child = must(Child::start({.program = "python3", .args = {"-c", bomb}, .reach = Reach::all}));
+        auto started = first_line_of(child.errors);
+        EXPECT_GT(started, 100) << leads;
+        auto desktop = run_command({.program = "true"}, {});
+        EXPECT_TRUE(desktop) << leads << ": after " << started << ": " << (desktop ? "" : desktop.error());
+        child.kill();
+        must(child.wait());
+    });
+    setrlimit(RLIMIT_NPROC, &before);
+}
+
 // The keeper that the build left beside this program, which is the one that it carries.
 std::string carried() {
     return must(read_file(fs::read_symlink("/proc/self/exe").parent_path() / keeper::program_name));

@@ -1,10 +1,13 @@
 #include "harness/expect.hpp"
 #include "harness/processes.hpp"
 #include "harness/temp_dir.hpp"
+#include "support/keeper.hpp"
 #include "support/process.hpp"
 #include "support/tasks.hpp"
 
 #include <fcntl.h>
+
+#include <atomic>
 
 namespace vesk_core {
 namespace {
@@ -100,6 +103,34 @@ TEST(Process, ATimeLimitIsToldFromAStop) {
 TEST(Process, InheritsNoDescriptors) {
     Descriptor leaky(fcntl(2, F_DUPFD, 77));
     EXPECT_THAT(must(run_command(shell("ls /proc/$$/fd"), {})).output, Not(HasSubstr("77")));
+}
+
+TEST(Process, NoWaitForAChildOutlastsItsBoundThoughATracerHoldsIt) {
+    // A child that a process of the same user traces, and a kept one, whose keeper only root may trace.
+    for (auto reach : {Reach::group, Reach::all}) {
+        if (reach == Reach::all && geteuid() != 0)
+            continue;
+        std::optional<AsUser> nobody;
+        if (reach == Reach::group && geteuid() == 0)
+            nobody.emplace();
+        auto child = std::make_unique<Child>(
+            must(Child::start({.program = "sleep", .args = {"1000"}, .reach = reach})));
+        auto tracer =
+            must(Child::start({.program = HOSTILE, .args = {"hold", std::to_string(child->pid())}}));
+        LineReader lines(tracer.output);
+        ASSERT_EQ(must(lines.next(TimeLimit(60s).token())).value_or(""), "held");
+
+        auto started = std::chrono::steady_clock::now();
+        std::atomic<bool> ended = false;
+        std::thread ending([&] {
+            child.reset();
+            ended = true;
+        });
+        EXPECT_TRUE(eventually([&] { return ended.load(); }));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, keeper::longest_end + 1s);
+        tracer.kill();
+        ending.join();
+    }
 }
 
 } // namespace
