@@ -461,10 +461,15 @@ TEST(Keeper, RunsFromMemoryAndKeepsNothingOfOurs) {
         auto run_from = fs::read_symlink(fmt::format("/proc/{}/exe", keeper));
         EXPECT_THAT(run_from.native(), StartsWith(fmt::format("/memfd:{} ", keeper::program_name)));
         std::vector<std::string> open;
-        for (const auto& entry : fs::directory_iterator(fmt::format("/proc/{}/fd", keeper)))
-            open.push_back(fs::read_symlink(entry.path()));
-        // Its standard streams, none of them the program's pipes, and no other.
-        EXPECT_EQ(std::ranges::count(open, "/dev/null"), 3) << keeper;
+        auto look = [&] {
+            open.clear();
+            for (const auto& entry : fs::directory_iterator(fmt::format("/proc/{}/fd", keeper)))
+                open.push_back(fs::read_symlink(entry.path()));
+            return std::ranges::count(open, "/dev/null") == 3;
+        };
+        // Its standard streams, none of them the program's pipes (which it lets go of as the program
+        // starts), and no other.
+        EXPECT_TRUE(eventually(look)) << keeper << ": " << join(open, " ");
         EXPECT_THAT(open, testing::Each(Not(StartsWith("/memfd:")))) << keeper;
     }
 }
