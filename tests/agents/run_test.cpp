@@ -249,7 +249,8 @@ TEST_F(AgentRun, SaysWhenItLostTrackOfWhatItsAgentStarted) {
     // Where the keeper leads no namespace, the agent can kill it.
     without_namespaces([&] {
         TempDir folder;
-        auto script = R"(sleep 1000 & echo $! > helper; kill -KILL $PPID; wait)";
+        // Once the run has begun, so after its keeper said that it started it.
+        auto script = R"(read -r request; sleep 1000 & echo $! > helper; kill -KILL $PPID; wait)";
         Assignment killing{.agent = {"Sam", "sh", {"-c", script}}, .folder = folder.path()};
         EXPECT_EQ(error_of(run(killing)),
                   "Vesk lost track of what Sam started; some of it may still be running");

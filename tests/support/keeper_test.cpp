@@ -259,7 +259,9 @@ TEST(Keeper, IsToldToHaveLostTrackOnceSomethingKilledIt) {
         std::optional<AsUser> nobody;
         if (geteuid() == 0)
             nobody.emplace();
-        auto child = must(Child::start(kept("sleep 1000 & echo $! >&2; kill -KILL $PPID; wait")));
+        // Once the keeper has said that it started it.
+        auto child = must(Child::start(kept("read -r go; sleep 1000 & echo $! >&2; kill -KILL $PPID; wait")));
+        must(child.input.write("go\n"));
         auto helper = first_line_of(child.errors);
         EXPECT_EQ(must(child.wait()).text(), "signal: 9 (SIGKILL)");
         EXPECT_TRUE(child.lost_track());
