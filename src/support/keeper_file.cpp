@@ -1,7 +1,6 @@
 #include "support/keeper_file.hpp"
 
 #include "embedded/keeper.hpp"
-#include "support/files.hpp"
 #include "support/glib.hpp"
 
 #include <fcntl.h>

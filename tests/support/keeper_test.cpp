@@ -108,7 +108,8 @@ TEST(Keeper, IsASmallProgramOfItsOwnThatOnlyItsStarterEnds) {
 
 TEST(Keeper, APartOfTheProgramThatEndsItsOwnGroupEndsNoMore) {
     TempDir folder;
-    // A helper in a session of its own, and then a wrapper's `kill -INT 0`.
+    // A helper in a session of its own, and then a wrapper's `kill -INT 0`. The helper tells its number as
+    // /proc counts, not as the keeper's namespace does.
     auto script =
         R"(setsid sh -c 'read -r pid rest </proc/self/stat; echo $pid > "$0/helper"; exec sleep 1000' "$0" &
         until [ -s "$0/helper" ]; do sleep 0.01; done; kill -INT 0; sleep 1000)";

@@ -69,7 +69,8 @@ TEST(Process, AKeptChildEndsAsItDidAndTakesAllItStartedWithIt) {
     EXPECT_EQ(error_of(run_command({.program = "no-such-program", .reach = Reach::all}, {})),
               "No such file or directory");
 
-    // It leaves its session, and its parent ends before it.
+    // It leaves its session, and its parent ends before it. Numbers are told as /proc counts, not as the
+    // keeper's namespace does.
     auto left = must(run_command(kept("{ setsid sh -c 'read -r pid rest </proc/self/stat; echo $pid; exec "
                                       "sleep 1000 >&-' & } | head -n1"),
                                  {}));
