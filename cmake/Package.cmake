@@ -12,7 +12,7 @@ add_custom_command(OUTPUT ${other_icons}
 add_custom_target(other_icons DEPENDS ${other_icons})
 add_dependencies(vesk-app other_icons)
 
-install(TARGETS vesk-app vesk-keeper DESTINATION bin)
+install(TARGETS vesk-app DESTINATION bin)
 install(FILES packaging/${identifier}.desktop DESTINATION share/applications)
 install(FILES ${icons}/icon.png DESTINATION share/icons/hicolor/512x512/apps RENAME ${identifier}.png)
 install(FILES ${icons}/icon.svg DESTINATION share/icons/hicolor/scalable/apps RENAME ${identifier}.svg)

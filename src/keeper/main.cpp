@@ -1,5 +1,6 @@
 // vesk-keeper: the keeper of one child (support/keeper.hpp). It is a program of its own, so that it carries
 // none of the window's memory, threads or signal handlers, and can be told apart from the program.
+#include "keeper/confine.hpp"
 #include "support/keeper.hpp"
 
 #include <dirent.h>
@@ -12,11 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -25,6 +28,7 @@
 namespace {
 
 using namespace vesk_core;
+using namespace vesk_keeper;
 
 constexpr int pause_ms = 20;
 // Those below the deepest come back to the keeper as their parents end, and are found on a later pass.
@@ -41,10 +45,16 @@ int pidfd_open(pid_t pid) {
     return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 }
 
+// Our number in /proc, which counts in the system's PID namespace, not in the one that we may lead.
+pid_t own_number() {
+    char link[32] = {};
+    return readlink("/proc/self", link, sizeof link - 1) > 0 ? static_cast<pid_t>(std::atol(link)) : getpid();
+}
+
 // A /proc file whole, in as few reads as it takes: one that is read in pieces may shift between them.
-std::string read_whole(const std::string& path) {
+std::string read_whole(const std::string& path, int folder = AT_FDCWD) {
     std::string text;
-    int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int file = openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return text;
     char buffer[64 * 1024];
@@ -55,8 +65,8 @@ std::string read_whole(const std::string& path) {
 }
 
 // The start time that tells a process from a later one with the same number; 0 once it has gone.
-unsigned long long started_at(pid_t pid) {
-    auto stat = read_whole("/proc/" + std::to_string(pid) + "/stat");
+unsigned long long started_at(int folder) {
+    auto stat = read_whole("stat", folder);
     // The name, in parentheses, may hold anything; the fields after it are plain. The start time is the 22nd.
     auto after_name = stat.rfind(')');
     if (after_name == std::string::npos)
@@ -65,6 +75,15 @@ unsigned long long started_at(pid_t pid) {
     for (int skipped = 0; skipped < 20 && field; ++skipped)
         field = std::strchr(field + 1, ' ');
     return field ? std::strtoull(field, nullptr, 10) : 0;
+}
+
+unsigned long long started_of(pid_t pid) {
+    int folder = open(("/proc/" + std::to_string(pid)).c_str(), O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return 0;
+    auto started = started_at(folder);
+    close(folder);
+    return started;
 }
 
 std::string command_of(pid_t pid) {
@@ -114,7 +133,7 @@ std::vector<Process> below(pid_t top) {
                 if (end == at)
                     break;
                 at = end;
-                if (auto started = started_at(static_cast<pid_t>(pid))) {
+                if (auto started = started_of(static_cast<pid_t>(pid))) {
                     found.push_back({static_cast<pid_t>(pid), started});
                     parents.emplace_back(static_cast<pid_t>(pid), depth + 1);
                 }
@@ -126,13 +145,14 @@ std::vector<Process> below(pid_t top) {
 
 enum class Sent { yes, gone, refused };
 
-// Through a pidfd, once it is sure of the process: a number read a moment ago may belong to another by now.
+// Through its folder in /proc, once it is sure of the process: a number read a moment ago may belong to
+// another by now. The folder serves as a pidfd, and names the process in whichever namespace it is.
 Sent send(const Process& process, int signal) {
-    int handle = pidfd_open(process.pid);
+    int handle = open(("/proc/" + std::to_string(process.pid)).c_str(), O_DIRECTORY | O_CLOEXEC);
     if (handle < 0)
         return Sent::gone;
     Sent sent = Sent::gone;
-    if (started_at(process.pid) == process.started) {
+    if (started_at(handle) == process.started) {
         sent = syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0) == 0 ? Sent::yes
                : errno == EPERM                                                ? Sent::refused
                                                                                : Sent::gone;
@@ -183,35 +203,41 @@ public:
         }
     }
 
-    // Waits for a signal that we act on, or the given time, and takes it off the queue.
-    int next_signal(int timeout_ms, int also = -1) const {
+    // Waits for a signal that we act on, or the given time, and takes it off the queue. Gives -1 when the
+    // other descriptor became readable first. The sender's process id is 0 for one outside our namespace.
+    int next_signal(int timeout_ms, int also = -1, pid_t* sender = nullptr) const {
         pollfd ready[] = {{signals_, POLLIN, 0}, {also, POLLIN, 0}};
         if (poll(ready, also < 0 ? 1 : 2, timeout_ms) <= 0)
             return 0;
         if (ready[1].revents != 0)
             return -1;
         signalfd_siginfo info{};
-        return read(signals_, &info, sizeof info) == sizeof info ? static_cast<int>(info.ssi_signo) : 0;
+        if (read(signals_, &info, sizeof info) != sizeof info)
+            return 0;
+        if (sender)
+            *sender = static_cast<pid_t>(info.ssi_pid);
+        return static_cast<int>(info.ssi_signo);
     }
 
     // Everything below ends: politely first, each process once, on every pass of the grace so that the
     // ones that started meanwhile or were missed get their chance too; then for certain. What may not be
     // ended is given up on after the last try, and named.
-    void end_all(Program& program) {
+    void end_all(Program& program) const {
+        auto self = own_number();
         std::set<Process> told;
         for (long until = now_ms() + keeper::grace.count(); reap(program) && now_ms() < until;) {
-            for (const auto& process : below(getpid()))
+            for (const auto& process : below(self))
                 if (!told.contains(process) && send(process, SIGTERM) != Sent::gone)
                     told.insert(process);
             next_signal(pause_ms);
         }
         for (long until = now_ms() + keeper::last_try.count(); reap(program) && now_ms() < until;) {
-            for (const auto& process : below(getpid()))
+            for (const auto& process : below(self))
                 send(process, SIGKILL);
             next_signal(pause_ms);
         }
         std::size_t named = 0;
-        for (const auto& process : below(getpid()))
+        for (const auto& process : below(self))
             if (named++ < most_named)
                 say("left " + std::to_string(process.pid) + " " + command_of(process.pid));
     }
@@ -238,6 +264,9 @@ private:
     _exit(WEXITSTATUS(status));
 }
 
+// The wait status of a program that could not be started.
+constexpr int not_started = 127 << 8;
+
 // The program: in a session and group of its own, with a fresh signal state, and dying with us. Gives its
 // process id, or -1 with errno set when it could not be started.
 pid_t start(char** argv) {
@@ -253,6 +282,7 @@ pid_t start(char** argv) {
             _exit(1);
         for (int signal = 1; signal < NSIG; ++signal)
             std::signal(signal, SIG_DFL);
+        default_library_signals();
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -279,16 +309,105 @@ pid_t start(char** argv) {
     return pid;
 }
 
+// The program's pipes must end with it and its own.
+void let_go_of_the_streams() {
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream)
+        null >= 0 ? dup2(null, stream) : close(stream);
+    if (null > STDERR_FILENO)
+        close(null);
+}
+
+enum class Role {
+    alone,  // a child subreaper, which any process of the user may signal
+    leader, // the first process of a namespace of its own, below the warden
+};
+
+// Keeps the program until it ends, or we are told to end, or `ended` becomes readable, then ends all that it
+// started. Gives the program's wait status, or none when even it could not be ended.
+std::optional<int> keep(const Keeper& keeper, char** argv, int ended, Role role) {
+    Program program{.pid = start(argv)};
+    if (program.pid < 0) {
+        keeper.say("failed " + std::to_string(errno));
+        return not_started;
+    }
+    keeper.say("started");
+    let_go_of_the_streams();
+
+    for (int signal = 0; !program.ended && signal != SIGTERM && signal != -1;) {
+        pid_t sender = 0;
+        signal = keeper.next_signal(-1, ended, &sender);
+        // In the namespace only the warden, outside it, has us end: what we keep may end only itself.
+        if (signal == SIGTERM && role == Role::leader && sender != 0)
+            signal = 0;
+        reap(program);
+    }
+    keeper.end_all(program);
+    if (!program.ended)
+        return std::nullopt;
+    return program.status;
+}
+
+// The warden of a namespace: its first process is the keeper, of which the kernel ends everything in the
+// namespace when it ends, however it ends, and which nothing in it may stop or kill. The warden passes on
+// what it is told, makes sure of the end, and ends as the program did.
+[[noreturn]] void ward(const Keeper& keeper, char** argv, int parent_ended) {
+    int told[2];
+    int warden = pidfd_open(getpid());
+    pid_t leader = warden >= 0 && pipe2(told, O_CLOEXEC) == 0 ? fork() : -1;
+    if (leader < 0) {
+        keeper.say("failed " + std::to_string(errno));
+        _exit(127);
+    }
+    if (leader == 0) {
+        close(told[0]);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        pollfd gone{warden, POLLIN, 0};
+        if (poll(&gone, 1, 0) != 0)
+            _exit(1);
+        // Its own end and the kernel's are the end of everything: only the program's status is worth telling.
+        if (auto status = keep(keeper, argv, -1, Role::leader))
+            (void)!write(told[1], &*status, sizeof *status);
+        _exit(0);
+    }
+    close(told[1]);
+    let_go_of_the_streams();
+    constexpr long waiting = -1, killed = -2;
+    long deadline = waiting;
+    for (int status = 0; waitpid(leader, &status, WNOHANG) != leader;) {
+        int wait_ms = deadline < 0 ? -1 : static_cast<int>(std::max(0L, deadline - now_ms()));
+        int signal = keeper.next_signal(wait_ms, deadline == waiting ? parent_ended : -1);
+        if ((signal == SIGTERM || signal == -1) && deadline == waiting) {
+            kill(leader, SIGTERM);
+            kill(leader, SIGCONT);
+            deadline = now_ms() + (keeper::grace + keeper::last_try).count();
+        } else if (deadline >= 0 && now_ms() >= deadline) {
+            kill(leader, SIGKILL);
+            deadline = killed;
+        }
+    }
+    keeper.say("ended");
+    int status = 0;
+    if (read(told[0], &status, sizeof status) != sizeof status)
+        _exit(1);
+    exit_as(status);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3)
         return 2;
+    // Run from a descriptor, we would be named for its number.
+    prctl(PR_SET_NAME, keeper::program_name);
+    // Nothing of our starter's but the report, least of all the file that we were run from.
+    syscall(SYS_close_range, keeper::report_descriptor + 1, ~0U, 0);
     // Each is acted on through the signal descriptor, or not at all: what the program does to its own
     // group or to us ends nothing but by our own hand.
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, nullptr);
+    ignore_library_signals();
     sigset_t acted_on;
     sigemptyset(&acted_on);
     sigaddset(&acted_on, SIGTERM);
@@ -302,26 +421,23 @@ int main(int argc, char** argv) {
     int parent_ended = pidfd_open(parent);
     if (signals < 0 || parent_ended < 0 || getppid() != parent)
         return 1;
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
 
+    leave_room_for_the_desktop();
+    auto space = enter_namespace();
+    // Only now: a process that may not be traced may not write its own maps either.
+    shut_out_tracers();
     Keeper keeper(report, signals);
-    Program program{.pid = start(argv + 2)};
-    if (program.pid < 0) {
+    if (space == Namespace::broken) {
         keeper.say("failed " + std::to_string(errno));
         return 127;
     }
-    keeper.say("started");
-    // The program's pipes must end with it and its own.
-    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream)
-        null >= 0 ? dup2(null, stream) : close(stream);
+    if (space == Namespace::entered)
+        ward(keeper, argv + 2, parent_ended);
 
-    for (int signal = 0; !program.ended && signal != SIGTERM && signal != -1;) {
-        signal = keeper.next_signal(-1, parent_ended);
-        reap(program);
-    }
-    keeper.end_all(program);
-    if (!program.ended)
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    auto status = keep(keeper, argv + 2, parent_ended, Role::alone);
+    keeper.say("ended");
+    if (!status)
         return 1;
-    exit_as(program.status);
+    exit_as(*status);
 }

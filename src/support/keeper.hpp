@@ -3,19 +3,21 @@
 // leaves its group and session or whose parent ends. When the program ends, when it is told to end
 // (SIGTERM), or when the process that started it ends, it ends all of them: SIGTERM, a short grace, then
 // SIGKILL. What it may not end it gives up on and names. It exits as the program did, so that its exit is
-// the end of everything. This header is what both sides know of it.
+// the end of everything. Where the system lets it, it leads a PID namespace of its own, which the kernel ends
+// whole with it. This header is what both sides know of it.
 #pragma once
 
 #include <chrono>
 
 namespace vesk_core::keeper {
 
-// Beside our own executable, in the build as when installed (support/keeper_file.hpp).
+// Its name as a process; it is run from our own bytes (support/keeper_file.hpp).
 inline constexpr const char* program_name = "vesk-keeper";
 
 // Its command line: the process id that started it, then the program and its arguments.
 // On this descriptor it says "started" or "failed {errno}" once, then "left {pid} {command}" for each
-// process that it gave up on, and closes it as it exits.
+// process that it gave up on, then "ended" once it is done with all of them, and closes it as it exits. What
+// it keeps can reach neither the descriptor nor the keeper.
 inline constexpr int report_descriptor = 3;
 
 inline constexpr auto grace = std::chrono::milliseconds(2000);

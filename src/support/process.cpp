@@ -2,6 +2,7 @@
 
 #include "support/glib.hpp"
 #include "support/keeper_file.hpp"
+#include "support/tasks.hpp"
 #include "support/text.hpp"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -18,11 +20,32 @@ namespace vesk_core {
 namespace {
 
 constexpr std::size_t errors_kept = 64 * 1024;
+// Where a kept child finds the keeper that it runs.
+constexpr int keeper_descriptor = keeper::report_descriptor + 1;
+// A killed child is reaped at once, unless a tracer holds it; then it is left to be reaped later.
+constexpr auto reaping_time = std::chrono::milliseconds(500);
+constexpr auto reaping_pause = std::chrono::milliseconds(10);
 
 struct Origin {
     pid_t parent;
     Reach reach;
+    char* const* argv = nullptr; // the keeper's
+    char* const* envp = nullptr;
 };
+
+// Async-signal-safe: "failed {errno}", as the keeper itself says it.
+void say_failed(int error) {
+    char line[32] = "failed ";
+    std::size_t at = std::strlen(line), digits = 0;
+    char reversed[16];
+    do
+        reversed[digits++] = static_cast<char>('0' + error % 10);
+    while ((error /= 10) > 0 && digits < sizeof reversed);
+    while (digits > 0)
+        line[at++] = reversed[--digits];
+    line[at++] = '\n';
+    (void)!::write(keeper::report_descriptor, line, at);
+}
 
 int pidfd_open(pid_t pid) {
     return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -40,10 +63,33 @@ void detach(void* data) {
             _exit(1);
     }
     std::signal(SIGPIPE, SIG_DFL);
+    // The keeper is run from its descriptor, never found by a name.
+    if (origin.argv) {
+        syscall(SYS_execveat, keeper_descriptor, "", origin.argv, origin.envp, AT_EMPTY_PATH);
+        say_failed(errno);
+        _exit(127);
+    }
+}
+
+// Reaps the child within the bound. A traced child that has ended can be reaped only once its tracer lets
+// go of it, and one that is not ours to reap within the bound is waited for on a thread of its own.
+void reap(pid_t pid) {
+    for (auto until = std::chrono::steady_clock::now() + reaping_time;;) {
+        pid_t reaped = waitpid(pid, nullptr, WNOHANG);
+        if (reaped == pid || (reaped < 0 && errno != EINTR))
+            return;
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+        std::this_thread::sleep_for(reaping_pause);
+    }
+    std::thread([pid] {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
 }
 
 // The keeper's first word: whether it started the program, and if not, why.
-Result<> keeper_started(Descriptor& report, const std::filesystem::path& keeper) {
+Result<> keeper_started(Descriptor& report) {
     std::string said;
     char byte = 0;
     for (ssize_t count; (count = read(report.get(), &byte, 1)) != 0 && byte != '\n';)
@@ -55,7 +101,7 @@ Result<> keeper_started(Descriptor& report, const std::filesystem::path& keeper)
         return {};
     if (said.starts_with("failed "))
         return Failure(std::generic_category().message(parse_integer(said.substr(7)).value_or(0)));
-    return fail("{} ended before it started the program", keeper.native());
+    return fail("{} ended before it started the program", keeper::program_name);
 }
 
 bool holds_nul(const Command& command) {
@@ -160,13 +206,13 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
     std::signal(SIGPIPE, SIG_IGN);
 
     bool kept = command.reach == Reach::all;
-    std::filesystem::path keeper;
+    keeper::Runnable keeper;
     if (kept)
-        keeper = TRY(keeper::path());
+        keeper = TRY(keeper::runnable());
     auto parent = std::to_string(getpid());
     std::vector<const char*> argv;
     if (kept)
-        argv = {keeper.c_str(), parent.c_str()};
+        argv = {keeper::program_name, parent.c_str()};
     argv.push_back(command.program.c_str());
     for (const auto& arg : command.args)
         argv.push_back(arg.c_str());
@@ -174,20 +220,22 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
     auto variables = TRY(environment_of(command));
     Descriptor report, report_end;
     if (kept) {
-        if (access(keeper.c_str(), X_OK) != 0)
-            return fail("{}: {}", keeper.native(), system_failure().value());
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0)
             return system_failure();
         report = Descriptor(ends[0]);
         report_end = Descriptor(ends[1]);
     }
-    int report_fds[] = {report_end.get()};
-    int report_targets[] = {keeper::report_descriptor};
+    int kept_fds[] = {report_end.get(), keeper.descriptor};
+    int kept_targets[] = {keeper::report_descriptor, keeper_descriptor};
 
     constexpr auto flags =
         GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH_FROM_ENVP | G_SPAWN_CLOEXEC_PIPES);
     Origin origin{getpid(), command.reach};
+    if (kept) {
+        origin.argv = const_cast<char* const*>(argv.data());
+        origin.envp = variables.get();
+    }
     GPid pid = 0;
     int input = -1, output = -1, errors = -1;
     GlibError error;
@@ -195,8 +243,8 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
     auto pipe_to = [&](int& end) { return log ? nullptr : &end; };
     if (!g_spawn_async_with_pipes_and_fds(command.folder.empty() ? nullptr : command.folder.c_str(),
                                           argv.data(), variables.get(), flags, detach, &origin, -1, log_fd,
-                                          log_fd, report_fds, report_targets, kept ? 1 : 0, &pid,
-                                          pipe_to(input), pipe_to(output), pipe_to(errors), error.out()))
+                                          log_fd, kept_fds, kept_targets, kept ? 2 : 0, &pid, pipe_to(input),
+                                          pipe_to(output), pipe_to(errors), error.out()))
         return spawn_failure(error);
     report_end.close();
 
@@ -212,7 +260,7 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
     if (!child.exited_)
         return system_failure();
     if (kept) {
-        TRY(keeper_started(report, keeper));
+        TRY(keeper_started(report));
         report.set_non_blocking();
         child.report_ = std::move(report);
     }
@@ -242,19 +290,24 @@ Child::~Child() {
         if (exited.revents == 0)
             ::kill(pid_, SIGKILL);
     }
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    reap(pid_);
 }
 
 Result<ExitStatus> Child::wait(const std::stop_token& stop) {
     pollfd exited{exited_.get(), POLLIN, 0};
     TRY(wait_until_ready({&exited, 1}, stop));
     // The child is reaped only by the destructor: until then no other process can take its group's number.
-    siginfo_t info{};
-    if (waitid(P_PID, pid_, &info, WEXITED | WNOWAIT) != 0)
-        return system_failure();
-    return info.si_code == CLD_EXITED ? ExitStatus{.code = info.si_status}
-                                      : ExitStatus{.signal = info.si_status};
+    // One that has ended may yet be held by a tracer, and can't be waited for until it lets go.
+    while (true) {
+        siginfo_t info{};
+        if (waitid(P_PID, pid_, &info, WEXITED | WNOWAIT | WNOHANG) != 0)
+            return system_failure();
+        if (info.si_pid == pid_)
+            return info.si_code == CLD_EXITED ? ExitStatus{.code = info.si_status}
+                                              : ExitStatus{.signal = info.si_status};
+        if (!sleep_for(reaping_pause, stop))
+            return stopped();
+    }
 }
 
 void Child::kill() const {
@@ -274,6 +327,12 @@ std::vector<std::string> Child::left() {
         if (line.starts_with("left "))
             left.emplace_back(lossy_utf8(line.substr(5)));
     return left;
+}
+
+bool Child::lost_track() {
+    drain(report_, reported_);
+    auto lines = split_lines(reported_);
+    return reach_ == Reach::all && std::ranges::find(lines, "ended") == lines.end();
 }
 
 Result<Finished> run_command(const Command& command, const std::stop_token& stop, const RunOptions& options) {

@@ -37,6 +37,7 @@ struct ExitStatus {
 
 // A running child, for an exchange that `run_command` cannot hold. Not even a crash of ours leaves it behind:
 // the system ends a child when the thread that started it ends, a kept child's keeper when our process does.
+// No wait for it outlasts its bound, not even for one that a tracer holds.
 class Child {
 public:
     // Fails with the system's text alone. With a log it has no pipes: it reads nothing and prints there.
@@ -51,6 +52,9 @@ public:
     void kill() const;
     // Of a kept child that has ended: what its keeper could not end, each as its process id and command.
     std::vector<std::string> left();
+    // Of a kept child that has ended: whether its keeper ended without ending what it kept, as when
+    // something killed it.
+    bool lost_track();
     // For a child that has ended: what it left running is the user's, and stays.
     void spare_group() { group_spared_ = true; }
 

@@ -1,5 +1,6 @@
 #include "agents/acp/run.hpp"
 #include "agents/stand_in.hpp"
+#include "harness/no_namespaces.hpp"
 #include "support/keeper.hpp"
 
 namespace vesk_core::acp {
@@ -202,19 +203,66 @@ TEST_F(AgentRun, SaysWhatItsAgentLeftThatCannotBeEnded) {
         GTEST_SKIP() << "only root can start a process that the keeper, run as nobody, may not signal";
     TempDir folder;
     auto setuid = setuid_helper(folder.path());
-    {
+    // A set-user-ID program gains nothing in a namespace of the user's.
+    std::string error;
+    without_namespaces([&] {
         AsUser nobody;
         auto script = R"sh("$0" --reuid=1 --regid=1 --clear-groups sleep 30 & echo $! > helper
             until [ "$(cat /proc/$!/comm)" = sleep ]; do sleep 0.01; done)sh";
         Assignment leaving{.agent = {"Sam", "sh", {"-c", script, setuid}}, .folder = folder.path()};
         auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(error_of(run(leaving)), "Sam exited unexpectedly");
+        error = error_of(run(leaving));
         EXPECT_LT(std::chrono::steady_clock::now() - started, 2 * keeper::longest_end);
-    }
+    });
     auto helper = parse_integer(trim(read_file(folder / "helper").value())).value();
-    EXPECT_THAT(events,
-                Contains(status(fmt::format("Sam left running what Vesk may not end: {} sleep 30", helper))));
+    auto left = fmt::format("Sam left running what Vesk may not end: {} sleep 30", helper);
+    EXPECT_THAT(events, Contains(status(left)));
+    // With the run's outcome, for the home's page to show after the run.
+    EXPECT_EQ(error, "Sam exited unexpectedly. " + left);
     ::kill(static_cast<pid_t>(helper), SIGKILL);
+}
+
+TEST_F(AgentRun, KeepsWhatItsAgentLeftWithARunThatWentWell) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can start a process that the keeper, run as nobody, may not signal";
+    StandIn agent(R"js(turn: async (agent) => {
+        const { execFileSync } = await import("node:child_process");
+        const leave = `"$0" --reuid=1 --regid=1 --clear-groups sleep 30 & echo $! > helper
+            until [ "$(cat /proc/$!/comm)" = sleep ]; do sleep 0.01; done`;
+        execFileSync("sh", ["-c", leave, process.env.SETUID], { stdio: "ignore" });
+        agent.tool("Search");
+        agent.say("Done.");
+    })js");
+    agent.command.env["SETUID"] = setuid_helper(agent.folder.path());
+    std::optional<Outcome> outcome;
+    without_namespaces([&] {
+        AsUser nobody;
+        outcome = must(run(agent));
+    });
+    auto helper = parse_integer(trim(read_file(agent.folder / "helper").value())).value();
+    EXPECT_EQ(outcome->report, "Done.");
+    EXPECT_EQ(outcome->left, fmt::format("Sam left running what Vesk may not end: {} sleep 30", helper));
+    ::kill(static_cast<pid_t>(helper), SIGKILL);
+}
+
+TEST_F(AgentRun, SaysWhenItLostTrackOfWhatItsAgentStarted) {
+    // Where the keeper leads no namespace, the agent can kill it.
+    without_namespaces([&] {
+        TempDir folder;
+        // Once the run has begun, so after its keeper said that it started it.
+        auto script = R"(read -r request; sleep 1000 & echo $! > helper; kill -KILL $PPID; wait)";
+        Assignment killing{.agent = {"Sam", "sh", {"-c", script}}, .folder = folder.path()};
+        EXPECT_EQ(error_of(run(killing)),
+                  "Vesk lost track of what Sam started; some of it may still be running");
+        ::kill(static_cast<pid_t>(parse_integer(trim(read_file(folder / "helper").value())).value()),
+               SIGKILL);
+    });
+}
+
+TEST_F(AgentRun, SaysThatAnAgentWhichClosedItsOutputDidNotExit) {
+    Assignment closing{.agent = {"Sam", "sh", {"-c", "echo Gone. >&2; exec sleep 1000 >&- 2>&-"}},
+                       .folder = "/"};
+    EXPECT_EQ(error_of(run(closing)), "Sam closed its output without exiting: Gone.");
 }
 
 TEST_F(AgentRun, CarriesTenMegabytesEachWay) {

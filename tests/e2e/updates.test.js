@@ -7,6 +7,7 @@ import fs from "node:fs";
 import { createServer } from "node:http";
 import { dirname, join } from "node:path";
 import { e2e, eventually, PROGRAM } from "./harness/index.js";
+import { descendantsOf, nameOf } from "./harness/processes.js";
 import { endOfRun, prepareResearch } from "./harness/research.js";
 
 const SERVER = "http://updates.test";
@@ -39,9 +40,13 @@ e2e("updates", options, async ({ app, desktop, step }) => {
   const manifest = join(server.published, "latest.json");
   const small = desktop.write("small", "A package that never runs. ".repeat(10_000));
   const installed = fs.statSync(program).ino;
-  const keeper = join(dirname(program), "vesk-keeper");
-  const ownKeeper = () =>
-    fs.readFileSync(keeper).equals(fs.readFileSync(join(dirname(PROGRAM), "vesk-keeper")));
+  // The program runs its keeper from its own bytes in memory, and writes nothing beside itself.
+  const keepersRunFromMemory = () => {
+    const keepers = descendantsOf(app.pid).filter((pid) => nameOf(pid) === "vesk-keeper");
+    return (
+      keepers.length > 0 && keepers.every((pid) => fs.readlinkSync(`/proc/${pid}/exe`).startsWith("/memfd:"))
+    );
+  };
   let research;
 
   async function publish(file, version, { key = built("secret.key"), notes = "" } = {}) {
@@ -54,11 +59,8 @@ e2e("updates", options, async ({ app, desktop, step }) => {
   async function isRefused(error) {
     await assert.rejects(app.invoke("install_update"), { message: error });
     assert.equal(fs.statSync(program).ino, installed);
-    // Nothing is left of the download. The keeper is there once a run has put it there.
-    assert.deepEqual(
-      fs.readdirSync(dirname(program)).filter((name) => name !== "vesk-keeper"),
-      ["vesk-app"],
-    );
+    // Nothing is left of the download, and nothing else was put there.
+    assert.deepEqual(fs.readdirSync(dirname(program)), ["vesk-app"]);
     assert.equal(await app.evaluate(() => window.shell.version()), "1.0.0");
   }
 
@@ -116,8 +118,7 @@ e2e("updates", options, async ({ app, desktop, step }) => {
     const { checks } = server;
     agent.script({ turn: (agent) => agent.cancelled });
     await send("start_research", { key: keys[0], agentId: "sam" });
-    // Installed alone, the program puts its keeper beside itself as its first run starts.
-    await eventually(ownKeeper, "the program's keeper beside it");
+    await eventually(keepersRunFromMemory, "the run's keeper, run from memory");
     await isRefused("1 research run is going; updating restarts Vesk, so let it finish or stop it first");
     await send("start_research", { key: keys[1], agentId: "sam" });
     await isRefused(
@@ -139,8 +140,6 @@ e2e("updates", options, async ({ app, desktop, step }) => {
       response.writeHead(200, { "content-length": bytes.length }).write(bytes.subarray(0, 1e6));
       sendRest = () => response.end(bytes.subarray(1e6));
     };
-    // An earlier release has no keeper beside it: the new one brings its own.
-    fs.rmSync(keeper, { force: true });
     await app.click("#install-update");
     await app.text("#update-status", "Downloading 1.1.0… 1.0 of ");
     const { checks } = server;
@@ -166,6 +165,6 @@ e2e("updates", options, async ({ app, desktop, step }) => {
     const done = await endOfRun(app, () => send("start_research", { key: keys[0], agentId: "sam" }));
     const { outcome, error } = done.research.runs.at(-1);
     assert.deepEqual([outcome, error], ["done", null]);
-    assert.ok(ownKeeper());
+    assert.deepEqual(fs.readdirSync(dirname(program)), ["vesk-app"]);
   });
 });

@@ -38,7 +38,7 @@ public:
     }
     void interject(acp::Control control) override { wishes_.lock()->push_back(std::move(control)); }
 
-    std::vector<std::string> hang_up(const std::stop_token&) override { return {}; }
+    acp::Leftovers hang_up(const std::stop_token&) override { return {}; }
     Failure ended_early(std::string_view name, const std::stop_token&) override {
         return fail("{} exited unexpectedly", name);
     }

@@ -45,11 +45,13 @@ TEST_F(Blender, ReportsWhatTheScriptMadeAndPrinted) {
 }
 
 TEST_F(Blender, IsKilledWithItsChildrenAtTheTimeLimit) {
-    // A busy machine may need longer to get as far as the child.
+    // A busy machine may need longer to get as far as the child. It tells its number as /proc counts, not as
+    // the keeper's namespace does.
     auto child = [&] { return parse_integer(trim(read_file(job.folder / "child").value_or(""))); };
     for (job.limit = 100ms; !child(); job.limit *= 2)
-        ASSERT_THAT(report_of("sleep 600 & echo $! > child; wait"),
-                    StartsWith("Stopped after 10 minutes.\n"));
+        ASSERT_THAT(
+            report_of("sh -c 'read -r pid rest </proc/self/stat; echo $pid > child; exec sleep 600' & wait"),
+            StartsWith("Stopped after 10 minutes.\n"));
     EXPECT_TRUE(eventually([&] { return !is_running(*child()); }));
 }
 

@@ -59,7 +59,11 @@ test("ends with the program that started it, though its input stays open, and so
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "vesk-blender-"));
   t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
   const blender = path.join(folder, "blender");
-  fs.writeFileSync(blender, `#!/bin/sh\necho $$ > ${folder}/pid\nexec sleep 1000\n`, { mode: 0o755 });
+  fs.writeFileSync(
+    blender,
+    `#!/bin/sh\nread -r pid rest </proc/self/stat\necho $pid > ${folder}/pid\nexec sleep 1000\n`,
+    { mode: 0o755 },
+  );
   // The shell hands the server its own input, names it, and waits.
   const parent = 'exec 3<&0; "$0" "$@" <&3 3<&- & echo $! >&2; wait';
   const { child, printed } = start(t, ["--listing", "alder"], { VESK_BLENDER: blender }, [

@@ -1,10 +1,13 @@
 #include "harness/expect.hpp"
 #include "harness/processes.hpp"
 #include "harness/temp_dir.hpp"
+#include "support/keeper.hpp"
 #include "support/process.hpp"
 #include "support/tasks.hpp"
 
 #include <fcntl.h>
+
+#include <atomic>
 
 namespace vesk_core {
 namespace {
@@ -66,8 +69,11 @@ TEST(Process, AKeptChildEndsAsItDidAndTakesAllItStartedWithIt) {
     EXPECT_EQ(error_of(run_command({.program = "no-such-program", .reach = Reach::all}, {})),
               "No such file or directory");
 
-    // It leaves its session, and its parent ends before it.
-    auto left = must(run_command(kept("{ setsid sh -c 'echo $$; exec sleep 1000 >&-' & } | head -n1"), {}));
+    // It leaves its session, and its parent ends before it. Numbers are told as /proc counts, not as the
+    // keeper's namespace does.
+    auto left = must(run_command(kept("{ setsid sh -c 'read -r pid rest </proc/self/stat; echo $pid; exec "
+                                      "sleep 1000 >&-' & } | head -n1"),
+                                 {}));
     EXPECT_FALSE(is_running(parse_integer(trim(left.output)).value()));
 
     std::stop_source stop;
@@ -76,7 +82,8 @@ TEST(Process, AKeptChildEndsAsItDidAndTakesAllItStartedWithIt) {
         stubborn = parse_integer(line).value();
         stop.request_stop();
     };
-    auto script = "setsid sh -c 'trap \"\" TERM; echo $$ >&2; while :; do sleep 1; done' & wait";
+    auto script = "setsid sh -c 'trap \"\" TERM; read -r pid rest </proc/self/stat; echo $pid >&2; while :; "
+                  "do sleep 1; done' & wait";
     EXPECT_EQ(error_of(run_command(kept(script), stop.get_token(), {.on_error_line = on_line})), "stopped");
     EXPECT_FALSE(is_running(stubborn));
 }
@@ -97,6 +104,34 @@ TEST(Process, ATimeLimitIsToldFromAStop) {
 TEST(Process, InheritsNoDescriptors) {
     Descriptor leaky(fcntl(2, F_DUPFD, 77));
     EXPECT_THAT(must(run_command(shell("ls /proc/$$/fd"), {})).output, Not(HasSubstr("77")));
+}
+
+TEST(Process, NoWaitForAChildOutlastsItsBoundThoughATracerHoldsIt) {
+    // A child that a process of the same user traces, and a kept one, whose keeper only root may trace.
+    for (auto reach : {Reach::group, Reach::all}) {
+        if (reach == Reach::all && geteuid() != 0)
+            continue;
+        std::optional<AsUser> nobody;
+        if (reach == Reach::group && geteuid() == 0)
+            nobody.emplace();
+        auto child = std::make_unique<Child>(
+            must(Child::start({.program = "sleep", .args = {"1000"}, .reach = reach})));
+        auto tracer =
+            must(Child::start({.program = HOSTILE, .args = {"hold", std::to_string(child->pid())}}));
+        LineReader lines(tracer.output);
+        ASSERT_EQ(must(lines.next(TimeLimit(60s).token())).value_or(""), "held");
+
+        auto started = std::chrono::steady_clock::now();
+        std::atomic<bool> ended = false;
+        std::thread ending([&] {
+            child.reset();
+            ended = true;
+        });
+        EXPECT_TRUE(eventually([&] { return ended.load(); }));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, keeper::longest_end + 1s);
+        tracer.kill();
+        ending.join();
+    }
 }
 
 } // namespace

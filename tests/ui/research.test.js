@@ -63,6 +63,26 @@ test("a topic shows ended runs among its posts, and only an agent's long post as
   assert.equal(text.match(/follow-up/g).length, 1);
 });
 
+test("a run that posted its report still tells what its agent left running", () => {
+  const left = "claude left running what Vesk may not end: 41 sleep 30";
+  setResearch(HOME, {
+    notes: [{ id: 1, author: "claude", body: "Report.", created_at: 10, thread_id: 7 }],
+    runs: [
+      {
+        agent: "claude",
+        kind: "research",
+        thread_id: 7,
+        started_at: 9,
+        finished_at: 11,
+        outcome: "done",
+        note_id: 1,
+        error: left,
+      },
+    ],
+  });
+  assert.match(textOf(topicTab(HOME, TOPIC)), new RegExp(`${left} Report\\.`));
+});
+
 test("a Library filter that no longer exists counts as All", () => {
   const file = (id, thread_id) => ({ id, name: `plan${id}.pdf`, size: 1, created_at: id, thread_id });
   state.libFilter = "none";

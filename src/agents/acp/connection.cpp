@@ -114,27 +114,32 @@ std::optional<Incoming> Connection::receive(const std::stop_token& stop) {
     return stop.stop_requested() ? std::nullopt : inbox_.receive(stop);
 }
 
-std::vector<std::string> Connection::hang_up(const std::stop_token& stop) {
+Leftovers Connection::hang_up(const std::stop_token& stop) {
     agent_.input.close();
     if (!agent_.wait(TimeLimit(parting_time, stop).token())) {
         agent_.kill();
-        ignore(agent_.wait(TimeLimit(keeper::longest_end).token()));
+        if (!agent_.wait(TimeLimit(keeper::longest_end).token()))
+            return {.lost_track = true};
     }
-    return agent_.left();
+    return {.processes = agent_.left(), .lost_track = agent_.lost_track()};
 }
 
 Failure Connection::ended_early(std::string_view name, const std::stop_token& stop) {
     if (stop.stop_requested())
         return stopped();
-    // A helper may hold the pipe, and the last words behind it, until the agent's keeper has ended it.
-    TimeLimit limit(keeper::longest_end, stop);
-    std::stop_source either;
-    std::stop_callback on_time(limit.token(), [&] { either.request_stop(); });
-    std::stop_callback on_end(errors_ended_.get_token(), [&] { either.request_stop(); });
-    ignore(agent_.wait(either.get_token()));
+    // A helper may hold the pipe, and the last words behind it, until the agent's keeper has ended it; the
+    // keeper ends once that is done, and not before the agent itself.
+    bool exited = agent_.wait(TimeLimit(keeper::longest_end, stop).token()).has_value();
+    if (stop.stop_requested())
+        return stopped();
     auto said =
         last_errors_.receive(TimeLimit(reading_the_rest, stop).token()).value_or(errors_.lock()->text());
-    return fail("{} exited unexpectedly{}{}", name, said.empty() ? "" : ": ", said);
+    auto last_words = fmt::format("{}{}", said.empty() ? "" : ": ", said);
+    if (!exited)
+        return fail("{} closed its output without exiting{}", name, last_words);
+    if (agent_.lost_track())
+        return fail("Vesk lost track of what {} started; some of it may still be running", name);
+    return fail("{} exited unexpectedly{}", name, last_words);
 }
 
 } // namespace vesk_core::acp

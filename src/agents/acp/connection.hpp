@@ -25,6 +25,12 @@ using Incoming = std::variant<Json, Control>;
 // One line of the agent's output as a message; none for a line that is no JSON.
 std::optional<Json> message_in(std::string_view line);
 
+// What an agent left behind as it ended.
+struct Leftovers {
+    std::vector<std::string> processes; // what could not be ended, each as its process id and command
+    bool lost_track = false;            // its keeper ended without ending what it kept
+};
+
 // The agent as a session talks to it.
 class Peer {
 public:
@@ -40,10 +46,9 @@ public:
     virtual std::optional<Incoming> receive(const std::stop_token& stop) = 0;
     // Safe from any thread.
     virtual void interject(Control control) = 0;
-    // Lets the agent tidy up after itself, for a moment at most, then ends it with all it started. Gives
-    // what could not be ended, each as its process id and command.
-    virtual std::vector<std::string> hang_up(const std::stop_token& stop) = 0;
-    // Says that the agent has gone, with what it said last.
+    // Lets the agent tidy up after itself, for a moment at most, then ends it with all it started.
+    virtual Leftovers hang_up(const std::stop_token& stop) = 0;
+    // Says that the agent has gone, with what it said last, or that it closed its output and lives on.
     virtual Failure ended_early(std::string_view name, const std::stop_token& stop) = 0;
 };
 
@@ -66,7 +71,7 @@ public:
     std::optional<Incoming> receive(const std::stop_token& stop) override;
     void interject(Control control) override { inbox_.send(std::move(control)); }
 
-    std::vector<std::string> hang_up(const std::stop_token& stop) override;
+    Leftovers hang_up(const std::stop_token& stop) override;
     // With the last lines of its standard error.
     Failure ended_early(std::string_view name, const std::stop_token& stop) override;
 

@@ -35,19 +35,30 @@ public:
             relay.emplace([&](const std::stop_token& ended) { relay_controls(*controls, ended); });
 
         auto stop_reason = converse();
-        if (auto left = agent_.hang_up(given_up()); !left.empty())
-            on_event_(
-                Status{fmt::format("{} left running what Vesk may not end: {}", name_, join(left, "; "))});
+        auto left = left_running(agent_.hang_up(given_up()));
+        if (left)
+            on_event_(Status{*left});
         // However an agent that was told to stop ends, it has stopped.
         if (cancelled_)
             stop_reason = "cancelled";
         if (!stop_reason)
-            return Failure(stop_reason.error());
-        return Outcome{std::string(trim(report_)), *stop_reason, calls_made_};
+            return Failure(left && !contains(stop_reason.error(), *left)
+                               ? fmt::format("{}. {}", stop_reason.error(), *left)
+                               : stop_reason.error());
+        return Outcome{std::string(trim(report_)), *stop_reason, calls_made_, std::move(left)};
     }
 
 private:
     std::stop_token given_up() const { return give_up_.get_token(); }
+
+    OptionalText left_running(const Leftovers& left) const {
+        if (left.lost_track)
+            return fmt::format("Vesk lost track of what {} started; some of it may still be running", name_);
+        if (!left.processes.empty())
+            return fmt::format("{} left running what Vesk may not end: {}", name_,
+                               join(left.processes, "; "));
+        return std::nullopt;
+    }
 
     // Has a thread of its own, so that the time to cancel runs even while the agent is not reading.
     void relay_controls(Channel<Control>& controls, const std::stop_token& ended) {

@@ -25,6 +25,7 @@ struct Outcome {
     std::string report; // what the agent wrote after its last tool call
     std::string stop_reason;
     std::size_t tool_calls = 0;
+    OptionalText left; // what the agent left running that Vesk may not end, or lost track of
 
     bool cancelled() const { return stop_reason == "cancelled"; }
 };

@@ -53,8 +53,10 @@ Result<std::optional<Id>> post_report(Db& db, const RunContext& run, const Resul
 
 ResearchDone settle(Db& db, const RunContext& run, const Result<acp::Outcome>& outcome) {
     RunEnd end;
+    // What the agent left running stays with the run, however well it went.
     if (auto post = post_report(db, run, outcome))
-        end = {.outcome = outcome->cancelled() ? "stopped" : "done", .note_id = *post};
+        end = {
+            .outcome = outcome->cancelled() ? "stopped" : "done", .error = outcome->left, .note_id = *post};
     else
         end = {.outcome = "failed", .error = post.error()};
 
@@ -65,7 +67,10 @@ ResearchDone settle(Db& db, const RunContext& run, const Result<acp::Outcome>& o
     if (auto recorded = db.finish_run(run.id, end, unix_now()); !recorded)
         warn("couldn't record the end of research run {}: {}", run.id, recorded.error());
 
-    ResearchDone done{.error = end.error, .key = run.key, .ok = !end.error, .thread = run.thread};
+    ResearchDone done{.key = run.key, .thread = run.thread};
+    if (end.outcome == "failed")
+        done.error = end.error;
+    done.ok = !done.error;
     if (auto record = db.research_for(run.key, run.project))
         done.research = std::move(*record);
     if (outcome)
