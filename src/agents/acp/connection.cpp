@@ -114,6 +114,10 @@ std::optional<Incoming> Connection::receive(const std::stop_token& stop) {
     return stop.stop_requested() ? std::nullopt : inbox_.receive(stop);
 }
 
+std::string lost_track_of(std::string_view name) {
+    return fmt::format("Vesk lost track of what {} started; some of it may still be running", name);
+}
+
 Leftovers Connection::hang_up(const std::stop_token& stop) {
     agent_.input.close();
     if (!agent_.wait(TimeLimit(parting_time, stop).token())) {
@@ -138,7 +142,7 @@ Failure Connection::ended_early(std::string_view name, const std::stop_token& st
     if (!exited)
         return fail("{} closed its output without exiting{}", name, last_words);
     if (agent_.lost_track())
-        return fail("Vesk lost track of what {} started; some of it may still be running", name);
+        return Failure(lost_track_of(name));
     return fail("{} exited unexpectedly{}", name, last_words);
 }
 

@@ -25,6 +25,9 @@ using Incoming = std::variant<Json, Control>;
 // One line of the agent's output as a message; none for a line that is no JSON.
 std::optional<Json> message_in(std::string_view line);
 
+// The run's word for an agent whose keeper ended without ending what it kept.
+std::string lost_track_of(std::string_view name);
+
 // What an agent left behind as it ended.
 struct Leftovers {
     std::vector<std::string> processes; // what could not be ended, each as its process id and command

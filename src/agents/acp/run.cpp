@@ -53,7 +53,7 @@ private:
 
     OptionalText left_running(const Leftovers& left) const {
         if (left.lost_track)
-            return fmt::format("Vesk lost track of what {} started; some of it may still be running", name_);
+            return lost_track_of(name_);
         if (!left.processes.empty())
             return fmt::format("{} left running what Vesk may not end: {}", name_,
                                join(left.processes, "; "));

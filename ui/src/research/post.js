@@ -74,7 +74,7 @@ export function postView(research, post) {
       <span class="muted">${when(post.created_at)}${run && ` · ${runKindWord(run)}`}</span>
       ${confirmButton("delnote", "×", deletion)}
     </div>
-    ${run?.error && html`<p class="run-note muted">${run.error}</p>`}
+    ${run?.error && html`<p class="muted">${run.error}</p>`}
     ${postBody(post)}${attachments(ofPost(research.files))}
     ${raised(ofPost(research.findings), ofPost(research.questions))}
   </article>`;
