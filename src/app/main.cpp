@@ -12,21 +12,39 @@ using namespace vesk_app_lib;
 
 namespace {
 
-void bring_to_front(const std::string& startup_id) {
-    if (auto window = shell::Window::find(shell::main_label))
+bool bring_to_front(const std::string& startup_id) {
+    if (auto window = shell::Window::find(shell::main_label)) {
         window->present(startup_id);
+        return true;
+    }
+    return shell::present_failure(startup_id);
 }
 
-Result<> run_desktop(Arrival arrival) {
+// Says why the program cannot go on. Started from the desktop, it has nobody who reads its standard error.
+int failed(std::string_view error) {
+    fmt::print(stderr, "vesk: {}\n", error);
+    shell::show_failure("Vesk couldn't start", error);
+    return EXIT_FAILURE;
+}
+
+int run_desktop(Arrival arrival) {
     // First, because it moves the folders of Vesk's former name.
-    auto paths = TRY(Paths::standard());
+    auto paths = Paths::standard();
+    if (!paths)
+        return failed(paths.error());
     // Before anything reads or writes the data: another window may have it.
-    auto window = TRY(OneWindow::claim(paths.data, arrival));
+    auto window = OneWindow::claim(paths->data, arrival);
     if (!window)
-        return {};
+        return failed(window.error());
+    if (!*window)
+        return EXIT_SUCCESS;
     adopt_shell_path();
-    window->serve(bring_to_front);
-    return run(paths);
+    (*window)->serve(bring_to_front);
+    // While the folder is still this window's, so that a later start brings the dialog forward rather than
+    // failing in a dialog of its own.
+    if (auto ran = run(*paths); !ran)
+        return failed(ran.error());
+    return EXIT_SUCCESS;
 }
 
 } // namespace
@@ -39,11 +57,10 @@ int main(int argc, char** argv) {
     bool serves_tools = !arguments.empty() && arguments.front() == "mcp";
     auto arrival =
         !arguments.empty() && arguments.front() == restarted_argument ? Arrival::restarted : Arrival::started;
-    auto outcome = serves_tools ? mcp::serve_mcp(arguments) : run_desktop(arrival);
-    if (!outcome)
-        fmt::print(stderr, "{}: {}\n", serves_tools ? "error" : "vesk", outcome.error());
-    // Started from the desktop, the program has nobody who reads its standard error.
-    if (!outcome && !serves_tools)
-        shell::show_failure("Vesk couldn't start", outcome.error());
-    return outcome ? EXIT_SUCCESS : EXIT_FAILURE;
+    if (!serves_tools)
+        return run_desktop(arrival);
+    auto served = mcp::serve_mcp(arguments);
+    if (!served)
+        fmt::print(stderr, "error: {}\n", served.error());
+    return served ? EXIT_SUCCESS : EXIT_FAILURE;
 }

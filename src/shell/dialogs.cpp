@@ -123,6 +123,13 @@ Result<bool> confirm(const Confirmation& confirmation, const std::stop_token& st
     });
 }
 
+namespace {
+
+// The dialog of `show_failure` while it is shown. Read from any thread, used on the main thread only.
+std::atomic<GtkWindow*> shown_failure = nullptr;
+
+} // namespace
+
 void show_failure(std::string_view title, std::string_view message) {
     if (!gtk_init_check(nullptr, nullptr))
         return;
@@ -147,11 +154,31 @@ void show_failure(std::string_view title, std::string_view message) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         signals.push_back(g_unix_signal_add(signal, quit, loop.get()));
     gtk_widget_show(dialog);
+    shown_failure = GTK_WINDOW(dialog);
     g_main_loop_run(loop.get());
+    shown_failure = nullptr;
     for (auto source : signals)
         g_source_remove(source);
     gtk_widget_destroy(owner);
     gdk_display_flush(gdk_display_get_default());
+}
+
+bool present_failure(std::string startup_id) {
+    if (!shown_failure)
+        return false;
+    // The shell's own queue has closed by now; the dialog's loop serves this one.
+    auto present = [](void* data) -> gboolean {
+        std::unique_ptr<std::string> id(static_cast<std::string*>(data));
+        if (auto* dialog = shown_failure.load()) {
+            if (!id->empty())
+                gtk_window_set_startup_id(dialog, lossy_utf8(*id).c_str());
+            gtk_window_deiconify(dialog);
+            gtk_window_present(dialog);
+        }
+        return G_SOURCE_REMOVE;
+    };
+    g_idle_add(present, std::make_unique<std::string>(std::move(startup_id)).release());
+    return true;
 }
 
 } // namespace vesk_core::shell

@@ -39,5 +39,8 @@ Result<bool> confirm(const Confirmation& confirmation, const std::stop_token& st
 // Tells the user why the program cannot go on, over no window, and returns once the dialog is closed or the
 // program is told to end. For the main thread outside the event loop; without a display it shows nothing.
 void show_failure(std::string_view title, std::string_view message);
+// Brings the dialog of `show_failure` to the front, with the launcher's id for it; false when none is shown.
+// From any thread.
+bool present_failure(std::string startup_id);
 
 } // namespace vesk_core::shell
