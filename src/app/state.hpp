@@ -4,6 +4,7 @@
 #pragma once
 
 #include "agents/runtime.hpp"
+#include "app/agents/checking.hpp"
 #include "app/agents/connecting.hpp"
 #include "app/browser.hpp"
 #include "app/core.hpp"
@@ -32,6 +33,7 @@ struct AppState {
 
     const runtime::Runtime runtime{paths};
     Connecting connecting;
+    Checking checking;
     RunningRuns runs;
 
     std::atomic<bool> rechecking = false;

@@ -17,10 +17,11 @@ OptionalText hint_for(const AgentCheck& check) {
 }
 
 AgentCheck check_one_agent(const agents::AgentEntry& entry, const runtime::Runtime& runtime,
-                           const std::stop_token& stop) {
+                           Checking& checking, const std::stop_token& stop) {
     auto command = entry.agent_command(runtime);
     if (!command)
         return AgentCheck::of(entry, std::nullopt);
+    auto held = checking.hold(entry.id);
     return AgentCheck::of(entry, acp::probe(*command, idle_folder(), stop));
 }
 
@@ -39,14 +40,15 @@ fs::path idle_folder() {
 }
 
 std::vector<AgentCheck> check_each_agent(const std::vector<agents::AgentEntry>& entries,
-                                         const runtime::Runtime& runtime, const std::stop_token& stop) {
+                                         const runtime::Runtime& runtime, Checking& checking,
+                                         const std::stop_token& stop) {
     std::vector<AgentCheck> checks(entries.size());
-    Tasks checking;
+    Tasks side_by_side;
     for (std::size_t index = 0; index < entries.size(); ++index)
-        checking.start([&, index](const std::stop_token&) {
-            checks[index] = check_one_agent(entries[index], runtime, stop);
+        side_by_side.start([&, index](const std::stop_token&) {
+            checks[index] = check_one_agent(entries[index], runtime, checking, stop);
         });
-    checking.wait();
+    side_by_side.wait();
     return checks;
 }
 

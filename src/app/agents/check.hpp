@@ -3,6 +3,7 @@
 
 #include "agents/acp/probe.hpp"
 #include "agents/settings.hpp"
+#include "app/agents/checking.hpp"
 #include "app/core.hpp"
 
 namespace vesk_app_lib {
@@ -26,6 +27,7 @@ fs::path idle_folder();
 
 // Checks them side by side, and reports in the order given.
 std::vector<AgentCheck> check_each_agent(const std::vector<agents::AgentEntry>& entries,
-                                         const runtime::Runtime& runtime, const std::stop_token& stop);
+                                         const runtime::Runtime& runtime, Checking& checking,
+                                         const std::stop_token& stop);
 
 } // namespace vesk_app_lib

@@ -43,7 +43,7 @@ Result<AgentList> list_agents(AppState& state) {
 
 Result<std::vector<AgentCheck>> check_agents(AppState& state, const std::stop_token& stop) {
     auto file = TRY(agents::AgentsFile::load_or_init(state.paths.agents_file()));
-    return check_each_agent(file.enabled(), state.runtime, stop);
+    return check_each_agent(file.enabled(), state.runtime, state.checking, stop);
 }
 
 Result<AgentCheck> connect_agent(AppState& state, const std::string& agent_id, const OptionalText& method_id,
@@ -56,6 +56,8 @@ Result<AgentCheck> connect_agent(AppState& state, const std::string& agent_id, c
     std::stop_source connection;
     if (!state.connecting.begin(agent_id, connection))
         return fail("{} is already being connected", entry->name);
+    // Its sign-in starts the agent as its check does.
+    auto held = state.checking.hold(agent_id);
     std::stop_callback stop_on_quit(quitting, [&] { connection.request_stop(); });
 
     auto progress = [&](std::string_view text, const OptionalText& link) {

@@ -21,10 +21,33 @@ struct ResearchDone {
     VESK_RECORD(ResearchDone, error, key, ok, research, stop_reason, thread)
 };
 
+// Until Settings is done with the same agent, whose process would share the agent's state with this run's.
+// False when the user stopped the run first.
+Result<bool> wait_for_check(AppState& state, const RunContext& run, const std::stop_token& stop) {
+    auto over = state.checking.over(run.agent_id);
+    if (over.stop_requested())
+        return true;
+    state.runs.report(run.key, acp::Status{fmt::format("Waiting for Settings to finish checking {}…",
+                                                       run.assignment.agent.name)});
+    std::stop_source waiting;
+    std::stop_callback when_over(over, [&] { waiting.request_stop(); });
+    std::stop_callback when_stopped(stop, [&] { waiting.request_stop(); });
+    // Before the agent has started, nothing can be asked of the user: a control can only be a stop.
+    if (run.controls->receive(waiting.get_token()))
+        return false;
+    if (stop.stop_requested())
+        return stopped();
+    return true;
+}
+
 Result<acp::Outcome> run_agent(AppState& state, const RunContext& run, const std::stop_token& quitting) {
     TimeLimit limit(run.time_limit, quitting);
     auto on_event = [&](const acp::Event& event) { state.runs.report(run.key, event); };
-    auto outcome = acp::run(run.assignment, on_event, *run.controls, limit.token());
+    auto outcome = [&]() -> Result<acp::Outcome> {
+        if (!TRY(wait_for_check(state, run, limit.token())))
+            return acp::Outcome{.stop_reason = "cancelled"};
+        return acp::run(run.assignment, on_event, *run.controls, limit.token());
+    }();
     if (!outcome && limit.expired())
         return fail("stopped after {} minutes", run.time_limit / 1min);
     return outcome;
