@@ -137,6 +137,32 @@ e2e("each kind of run", NO_SOURCES, async ({ app, desktop, step }) => {
   assert.deepEqual(await app.scriptErrors(), []);
 });
 
+// An agent keeps its state for its user, and two of its processes at once may break it.
+e2e("a run waits while Settings checks its agent", NO_SOURCES, async ({ app, step }) => {
+  const { agent, keys, send } = await prepareResearch(app, ["12 Elm St", "14 Elm St"]);
+  agent.script({ start: (agent) => agent.gate("checked"), ...BRIEF_RUN });
+  const checked = app.invoke("check_agents");
+  const [checking] = await eventually(() => agent.running().length === 1 && agent.running());
+  const waiting = "Waiting for Settings to finish checking Sam…";
+
+  await step("Stop ends the wait at once", async () => {
+    await send("start_research", { key: keys[1], agentId: "sam" });
+    await saying(app, keys[1], waiting);
+    const done = await endOfRun(app, () => send("cancel_research", { key: keys[1] }));
+    assert.deepEqual([done.ok, done.research.runs.at(-1).outcome], [true, "stopped"]);
+    assert.deepEqual(agent.running(), [checking]);
+  });
+
+  await step("the run starts its agent once the check's has ended", async () => {
+    await send("start_research", { key: keys[0], agentId: "sam" });
+    await saying(app, keys[0], waiting);
+    assert.deepEqual(agent.running(), [checking]);
+    const done = await endOfRun(app, () => agent.open("checked"));
+    assert.equal(done.error, null);
+    assert.equal((await checked)[0].works, true);
+    assert.equal(agent.received("session/new").length, 1);
+  });
+});
 e2e("how a run ends", NO_SOURCES, async ({ app, step }) => {
   const { agent, keys, send } = await prepareResearch(app, ["12 Elm St"]);
   const [key] = keys;

@@ -41,6 +41,30 @@ test("a start that fails says why in one line, and in a dialog where there is a 
   }
 });
 
+test("a start while another shows why it failed brings that dialog forward", async (t) => {
+  const desktop = await Desktop.start();
+  t.after(() => desktop.stop());
+  mkdirSync(join(desktop.data, "vesk.sqlite3"));
+  const title = "Vesk couldn't start";
+  const first = desktop.start(PROGRAM);
+  const dialog = await desktop.window(title);
+  await desktop.run("xdotool", "windowminimize", dialog);
+  await desktop.windowGone(title);
+
+  const again = desktop.start(PROGRAM);
+  let status;
+  again.ended.then((ended) => {
+    status = ended;
+  });
+  await eventually(() => status !== undefined, "the later start to end");
+  assert.deepEqual([status, again.stdout, again.stderr], [0, "", ""]);
+  await eventually(async () => (await desktop.windows(title)).includes(dialog), "the dialog to come back");
+  assert.deepEqual(await desktop.windows(title), [dialog]);
+
+  await desktop.accept(title);
+  assert.equal(await first.ended, 1);
+});
+
 e2e("the next start tidies up after the last", async ({ app, desktop }) => {
   const sql = (statement) => desktop.run("sqlite3", join(desktop.data, "vesk.sqlite3"), statement);
   const [old, recent] = ["old.png", "recent.png"].map((name) =>
