@@ -141,7 +141,12 @@ e2e("each kind of run", NO_SOURCES, async ({ app, desktop, step }) => {
 e2e("a run waits while Settings checks its agent", NO_SOURCES, async ({ app, step }) => {
   const { agent, keys, send } = await prepareResearch(app, ["12 Elm St", "14 Elm St"]);
   agent.script({ start: (agent) => agent.gate("checked"), ...BRIEF_RUN });
-  const checked = app.invoke("check_agents");
+  // As Settings does, without waiting for the reply.
+  await app.evaluate(() => {
+    window.shell.invoke("check_agents").then((checks) => {
+      window.checkedAgents = checks;
+    });
+  });
   const [checking] = await eventually(() => agent.running().length === 1 && agent.running());
   const waiting = "Waiting for Settings to finish checking Sam…";
 
@@ -159,7 +164,7 @@ e2e("a run waits while Settings checks its agent", NO_SOURCES, async ({ app, ste
     assert.deepEqual(agent.running(), [checking]);
     const done = await endOfRun(app, () => agent.open("checked"));
     assert.equal(done.error, null);
-    assert.equal((await checked)[0].works, true);
+    assert.equal((await app.waitFor(() => window.checkedAgents))[0].works, true);
     assert.equal(agent.received("session/new").length, 1);
   });
 });
