@@ -149,3 +149,46 @@ e2e("an agent that works through a provider of its own reads as connected", PROV
   ]);
   assert.deepEqual(await app.texts(".w-item button", "Sign in"), []);
 });
+
+// Two first starts of an agent on a fresh state folder can break that folder for good, so a sign-in that
+// Settings' own check is still running the agent for waits for that process to end.
+let held;
+const CHECK_HELD = {
+  prepare(desktop) {
+    held = new StandIn(desktop.folder, "sam", "Sam").script({ start: (agent) => agent.gate("checked") });
+    setAgents(desktop, [held.entry]);
+  },
+};
+
+e2e("connecting waits while Settings checks the agent", CHECK_HELD, async ({ app, step }) => {
+  const sam = held;
+  const [checking] = await eventually(() => sam.running().length === 1 && sam.running());
+  const waiting = "Waiting for Settings to finish checking Sam…";
+  const texts = async () => (await app.events("agent-connect")).map(({ text }) => text);
+  const waits = async () => (await texts()).filter((text) => text === waiting).length;
+  // Until it says that it waits, or starts the agent beside the check's.
+  const connect = async () => {
+    const earlier = await waits();
+    await app.evaluate(() => {
+      window.connected = window.shell.invoke("connect_agent", { agentId: "sam" }).catch(String);
+    });
+    await eventually(async () => sam.running().length > 1 || (await waits()) > earlier);
+  };
+
+  await step("Stop ends the wait at once", async () => {
+    await connect();
+    assert.deepEqual(sam.running(), [checking]);
+    await app.invoke("cancel_connect", { agentId: "sam" });
+    assert.equal(await app.evaluate(() => window.connected), "Stopped.");
+    assert.deepEqual(sam.running(), [checking]);
+  });
+
+  await step("the sign-in starts the agent once the check's process has ended", async () => {
+    await connect();
+    assert.deepEqual(sam.running(), [checking]);
+    sam.open("checked");
+    assert.equal((await app.evaluate(() => window.connected)).account, "pat@example.com");
+    assert.deepEqual((await texts()).slice(-2), [waiting, "Checking Sam…"]);
+    assert.equal(sam.received("initialize").length, 2);
+  });
+});

@@ -56,15 +56,19 @@ Result<AgentCheck> connect_agent(AppState& state, const std::string& agent_id, c
     std::stop_source connection;
     if (!state.connecting.begin(agent_id, connection))
         return fail("{} is already being connected", entry->name);
-    // Its sign-in starts the agent as its check does.
-    auto held = state.checking.hold(agent_id);
     std::stop_callback stop_on_quit(quitting, [&] { connection.request_stop(); });
 
     auto progress = [&](std::string_view text, const OptionalText& link) {
         if (!connection.stop_requested())
             shell::emit("agent-connect", AgentConnect{agent_id, std::string(text), link});
     };
-    auto check = connect_one_agent({*entry, method_id}, state.runtime, progress, connection.get_token());
+    // Its sign-in starts the agent as its check does, and not while a check has it running.
+    if (!state.checking.over(agent_id).stop_requested())
+        progress(fmt::format("Waiting for Settings to finish checking {}…", entry->name), std::nullopt);
+    auto held = state.checking.hold_alone(agent_id, connection.get_token());
+    auto check = held
+                     ? connect_one_agent({*entry, method_id}, state.runtime, progress, connection.get_token())
+                     : Result<AgentCheck>(stopped());
     state.connecting.end(connection);
     // The page knows a stop by this text.
     return connection.stop_requested() ? fail("Stopped.") : check;
