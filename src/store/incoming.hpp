@@ -33,8 +33,8 @@ public:
 
 private:
     Incoming(Descriptor file, fs::path path, std::string name, std::uint64_t size, fs::path source);
-    static Result<Incoming> create(const Paths& paths, Readers readers, std::string_view name,
-                                   std::uint64_t size, const fs::path& source);
+    static Result<Incoming> create(const Paths& paths, std::string_view name, std::uint64_t size,
+                                   const fs::path& source);
     Result<> fill_from(const fs::path& file, const std::stop_token& stop);
     Result<> synced();
 

@@ -156,7 +156,7 @@ Raised in this topic:
 - F2 [high] Lawsuit
 )"));
     EXPECT_EQ(files::for_agent({"/c", "/d"}, record.files),
-              "## Attached files\n\n- deed.pdf (2 KB): /d/files/h/1/deed.pdf\n");
+              "## Attached files\n\n- deed.pdf (2 KB): `/d/files/h/1/deed.pdf`\n");
 }
 
 TEST(ProjectBrief, HasALinePerHomeAndTheNotes) {

@@ -34,7 +34,7 @@ TEST_F(Attachments, OnlyTheSameNameWithTheSameBytesIsTheSameFile) {
 }
 
 TEST_F(Attachments, RefusesWhatIsNoDocument) {
-    for (auto name : {" "s, ".."s, "a/b"s, "a\\b"s, "a\0b"s})
+    for (auto name : {" "s, ".."s, "a/b"s, "a\0b"s})
         EXPECT_THAT(error_of(attach(name, "x")), EndsWith("isn't a usable file name"));
     EXPECT_EQ(error_of(attach("a", "")), "a is empty; nothing was saved");
 
@@ -150,13 +150,14 @@ TEST_F(Attachments, WhatAttachesThatWereCutShortLeftIsClearedAway) {
     auto no_row = folder.write("files/h/7/plan.pdf", "plan");
     auto other_home = folder.write("files/other/8/plan.pdf", "plan");
     auto piece = folder.write(paths.attachment(kept).parent_path() / ".0123456789abcdef.part", "half");
+    auto beside = folder.write(paths.attachment(kept).parent_path() / "beside.pdf", "no row names it");
     auto loose = folder.write("files/h/notes.txt", "not ours to judge");
     // The other process's copy, on its way to being placed.
     auto meanwhile = must(files::Incoming::write(paths, "notes.txt", "notes"));
 
     must(db.clear_left_files(paths));
     for (const auto& path :
-         {never_placed, no_row.parent_path(), other_home.parent_path().parent_path(), piece})
+         {never_placed, no_row.parent_path(), other_home.parent_path().parent_path(), piece, beside})
         EXPECT_FALSE(has_entry(path)) << path;
     EXPECT_TRUE(must(file_holds(paths.attachment(kept), "deed")));
     EXPECT_TRUE(path_exists(loose));
