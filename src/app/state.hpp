@@ -5,6 +5,7 @@
 
 #include "agents/runtime.hpp"
 #include "app/agents/connecting.hpp"
+#include "app/attaching.hpp"
 #include "app/browser.hpp"
 #include "app/core.hpp"
 #include "app/research/running.hpp"
@@ -32,6 +33,7 @@ struct AppState {
 
     const runtime::Runtime runtime{paths};
     Connecting connecting;
+    Attaching attaching;
     RunningRuns runs;
 
     std::atomic<bool> rechecking = false;

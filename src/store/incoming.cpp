@@ -66,11 +66,12 @@ Result<Incoming> Incoming::create(const Paths& paths, std::string_view name, std
     }
 }
 
-Result<Incoming> Incoming::copy(const Paths& paths, const fs::path& file, const std::stop_token& stop) {
+Result<Incoming> Incoming::copy(const Paths& paths, const fs::path& file, const std::stop_token& stop,
+                                const Waiting& waiting) {
     auto checked = TRY(check_file(file));
     auto copied = [&]() -> Result<Incoming> {
         auto incoming = TRY(create(paths, checked.name, checked.size, file));
-        TRY(incoming.fill_from(file, stop));
+        TRY(incoming.fill_from(file, stop, waiting));
         return incoming;
     }();
     if (!copied)
@@ -96,8 +97,8 @@ Result<Incoming> Incoming::write(const Paths& paths, std::string_view name, std:
 }
 
 // One that is being written meanwhile is not stored at all, rather than stored short under the size it had.
-Result<> Incoming::fill_from(const fs::path& file, const std::stop_token& stop) {
-    auto from = TRY(open_to_read(file, stop));
+Result<> Incoming::fill_from(const fs::path& file, const std::stop_token& stop, const Waiting& waiting) {
+    auto from = TRY(open_to_read(file, stop, waiting));
     std::vector<char> buffer(128 * 1024);
     std::uint64_t copied = 0;
     while (auto count = TRY(from.read(buffer))) {

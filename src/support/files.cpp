@@ -124,7 +124,7 @@ Result<Descriptor> open_file(const fs::path& path, int flags) {
 // for the kernel's lease-break time. The open is tried again meanwhile rather than left to wait, so that a
 // stop is heard. Only a regular file can have a lease, and it is opened by way of the one found, whatever
 // takes its name meanwhile.
-Result<Descriptor> open_leased(const fs::path& path, const std::stop_token& stop) {
+Result<Descriptor> open_leased(const fs::path& path, const std::stop_token& stop, const Waiting& waiting) {
     constexpr std::chrono::milliseconds pause{100};
     auto found = TRY(open_file(path, O_PATH));
     struct stat status {};
@@ -133,20 +133,22 @@ Result<Descriptor> open_leased(const fs::path& path, const std::stop_token& stop
     if (!S_ISREG(status.st_mode))
         return fail("Not a regular file");
     auto by_way_of_found = fmt::format("/proc/self/fd/{}", found.get());
-    while (true) {
+    for (bool told = false;; told = true) {
         auto opened = open_file(by_way_of_found, O_RDONLY | O_NONBLOCK);
         if (opened || errno != EWOULDBLOCK)
             return opened;
+        if (!told && waiting)
+            waiting();
         if (!sleep_for(pause, stop))
             return fail("another program holds the file");
     }
 }
 
 // Opening a pipe waits for a writer, and reading one or a device need never end.
-Result<Descriptor> open_to_read(const fs::path& path, const std::stop_token& stop) {
+Result<Descriptor> open_to_read(const fs::path& path, const std::stop_token& stop, const Waiting& waiting) {
     auto opened = open_file(path, O_RDONLY | O_NONBLOCK);
     if (!opened && errno == EWOULDBLOCK)
-        opened = open_leased(path, stop);
+        opened = open_leased(path, stop, waiting);
     auto file = TRY(std::move(opened));
     struct stat status {};
     if (fstat(file.get(), &status) != 0)

@@ -5,6 +5,7 @@
 #include "support/descriptor.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <stop_token>
 #include <vector>
@@ -41,10 +42,14 @@ inline constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::ma
 
 // A file that it makes is its owner's alone, whatever the umask: every file of Vesk's holds someone's data.
 Result<Descriptor> open_file(const fs::path& path, int flags);
+// Told once, as an open begins to wait for another program.
+using Waiting = std::function<void()>;
+
 // Only a regular file: anything else that a user or an agent put in its place fails with "Not a regular file"
 // (a folder with "Is a directory"). It waits only for a file that another program holds a lease on, as file
 // servers do, until the holder lets go or the kernel takes the lease away, or until `stop`.
-Result<Descriptor> open_to_read(const fs::path& path, const std::stop_token& stop = {});
+Result<Descriptor> open_to_read(const fs::path& path, const std::stop_token& stop = {},
+                                const Waiting& waiting = {});
 // A file larger than `most` is refused before it is read, and one that grows beyond it as soon as it does.
 Result<std::string> read_file(const fs::path& path, std::uint64_t most = no_limit);
 // Fails on bytes that are not UTF-8.

@@ -206,5 +206,24 @@ TEST_F(Attachments, AFileThatChangesWhileItIsCopiedIsNotStored) {
     }
 }
 
+// The page shows that a file waits, and the user may stop the wait.
+TEST_F(Attachments, AWaitForAFileThatAnotherProgramHoldsIsToldAndCanBeStopped) {
+    std::signal(SIGIO, SIG_IGN);
+    auto file = folder.write("deed.pdf", "%PDF");
+    auto lease = must(open_file(file, O_RDWR));
+    ASSERT_EQ(fcntl(lease.get(), F_SETLEASE, F_WRLCK), 0);
+    std::stop_source stop;
+    std::atomic<int> told = 0;
+    auto copied = std::async(std::launch::async, [&] {
+        return files::Incoming::copy(paths, file, stop.get_token(), [&] { ++told; });
+    });
+    ASSERT_TRUE(eventually([&] { return told > 0; }));
+    stop.request_stop();
+    EXPECT_EQ(error_of(copied.get()), "could not copy " + file.native() + ": another program holds the file");
+    EXPECT_EQ(told, 1);
+    EXPECT_THAT(must(list_folder(folder / "files/.incoming")), IsEmpty());
+    EXPECT_EQ(must(db.research("h")), (Research{.key = "h"}));
+}
+
 } // namespace
 } // namespace vesk_core

@@ -42,14 +42,29 @@ function linkRow(link) {
   };
 }
 
+// Ahead of the others, until its copy ends.
+function attachingRow([id, name]) {
+  return {
+    id: `attaching-${id}`,
+    texts: [name],
+    name: html`<span class="attaching">${name}</span>
+      <span class="hint">waiting for another program to let go of ${name}</span>`,
+    added: "Attaching…",
+    remove: actionButton("attach-cancel", "Cancel", { look: "link", title: "Stop attaching", data: { id } }),
+    at: Number.POSITIVE_INFINITY,
+    topic: null,
+  };
+}
+
 function rowsOf(key) {
   const { files, links } = researchOf(key);
+  const attaching = [...(state.attaching.get(key) ?? [])].map(attachingRow);
   const placed = (rowOf) => (record) => ({
     ...rowOf(record),
     at: record.created_at,
     topic: topicById(key, record.thread_id),
   });
-  return [...files.map(placed(fileRow)), ...links.map(placed(linkRow))].sort(
+  return [...attaching, ...files.map(placed(fileRow)), ...links.map(placed(linkRow))].sort(
     (one, other) => other.at - one.at,
   );
 }
