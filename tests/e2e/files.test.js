@@ -4,7 +4,6 @@ import assert from "node:assert/strict";
 import { existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { basename, dirname, join } from "node:path";
-import { PROGRAM } from "./harness/desktop.js";
 import { e2e, eventually } from "./harness/index.js";
 import { act, addByAddress, shows, startProject } from "./page/steps.js";
 
@@ -164,9 +163,9 @@ e2e(
     await shows(
       app,
       ".library tbody tr",
-      /^deed\.pdf waiting for another program to let go of deed\.pdf Attaching… Cancel$/,
+      /^deed\.pdf waiting for another program to let go of deed\.pdf — Attaching… Cancel$/,
     );
-    await app.screenshot(join(dirname(PROGRAM), "screenshots", "attach-waiting.png"));
+    await shows(app, ".chip-filter", "All");
     await act(app, "attach-cancel", "Cancel");
     await shows(app, ".library-empty", /^No files or links yet/);
     assert.deepEqual(names(await app.invoke("research_in", { key: home })), []);

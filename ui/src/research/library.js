@@ -42,9 +42,10 @@ function linkRow(link) {
   };
 }
 
-// Ahead of the others, until its copy ends.
+// Ahead of the others, whatever the filter, until its copy ends.
 function attachingRow([id, name]) {
   return {
+    attaching: true,
     id: `attaching-${id}`,
     texts: [name],
     name: html`<span class="attaching">${name}</span>
@@ -83,7 +84,7 @@ function filtersOf(key, rows) {
   ];
   const filters = [
     { value: "all", name: "All", keeps: () => true },
-    ...narrower.filter(({ keeps }) => rows.some(keeps)),
+    ...narrower.filter(({ keeps }) => rows.some((row) => !row.attaching && keeps(row))),
   ];
   return { filters, chosen: filters.find(({ value }) => value === state.libFilter) ?? filters[0] };
 }
@@ -106,7 +107,8 @@ function table(key, rows, filter) {
   }
   const wanted = draft(key, "libq").trim().toLowerCase();
   const shown = rows.filter(
-    (row) => filter.keeps(row) && row.texts.some((text) => text.toLowerCase().includes(wanted)),
+    (row) =>
+      row.attaching || (filter.keeps(row) && row.texts.some((text) => text.toLowerCase().includes(wanted))),
   );
   if (shown.length === 0) return html`<p class="library-empty muted">Nothing matches.</p>`;
   return html`<table class="library">
