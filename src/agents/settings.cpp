@@ -48,7 +48,7 @@ Result<AgentsFile> AgentsFile::load_or_init(const fs::path& path) {
         TRY(create_folder(path.parent_path()).context(path.parent_path().native()));
         // The user may put API keys into it. One that they write meanwhile is theirs to keep.
         auto defaults = trim_end(embedded::resources::agents_json());
-        TRY(write_new_file(path, defaults, Readers::owner).context(path.native()));
+        TRY(write_new_file(path, defaults).context(path.native()));
     }
     return load(path).context(path.native());
 }

@@ -28,6 +28,8 @@ void find_packaged_plugins() {
 }
 
 Result<std::unique_ptr<AppState>> set_up(const Paths& paths) {
+    // The settings name the agents' sign-ins and the sources' own folders.
+    make_private(paths.config);
     files::clear_old_pasted(paths);
     auto sources_file = sources_or_defaults(paths);
 

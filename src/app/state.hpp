@@ -6,6 +6,7 @@
 #include "agents/runtime.hpp"
 #include "app/agents/checking.hpp"
 #include "app/agents/connecting.hpp"
+#include "app/attaching.hpp"
 #include "app/browser.hpp"
 #include "app/core.hpp"
 #include "app/research/running.hpp"
@@ -34,6 +35,7 @@ struct AppState {
     const runtime::Runtime runtime{paths};
     Connecting connecting;
     Checking checking;
+    Attaching attaching;
     RunningRuns runs;
 
     std::atomic<bool> rechecking = false;

@@ -89,6 +89,37 @@ std::string source_note(const Question& question) {
     return question.source ? fmt::format(" (source: {})", *question.source) : "";
 }
 
+std::string plain_text(std::string_view text) {
+    constexpr std::string_view anywhere = "\\`*_[]<>&|~:@";
+    constexpr std::string_view at_start = "-+#=";
+    auto digits = std::min(text.find_first_not_of("0123456789"), text.size());
+    std::string escaped;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        char c = text[at];
+        bool marks_list = digits > 0 && at == digits && (c == '.' || c == ')');
+        // "www." begins an autolink as "http:" does.
+        bool ends_www = c == '.' && at >= 3 && ascii_lower(text.substr(at - 3, 3)) == "www";
+        if (anywhere.find(c) != anywhere.npos || (at == 0 && at_start.find(c) != at_start.npos) ||
+            marks_list || ends_www)
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::string code_span(std::string_view text) {
+    // Longer than any run of backticks inside, and apart from one at either end.
+    std::size_t longest = 0;
+    for (std::size_t at = 0; (at = text.find('`', at)) != text.npos;) {
+        auto end = std::min(text.find_first_not_of('`', at), text.size());
+        longest = std::max(longest, end - at);
+        at = end;
+    }
+    std::string fence(longest + 1, '`');
+    auto pad = text.starts_with('`') || text.ends_with('`') ? " " : "";
+    return fmt::format("{}{}{}{}{}", fence, pad, text, pad, fence);
+}
+
 std::string finish(std::string_view document) {
     return fmt::format("{}\n", trim_end(document));
 }

@@ -30,6 +30,13 @@ std::string link(const Link& link);
 // " (source: ...)" for an answer that has one.
 std::string source_note(const Question& question);
 
+// Text that Markdown and HTML show as it stands, such as a file's name that holds "**" or "<b>": a backslash
+// before each character that would begin emphasis, a link, an autolink, markup or an entity, and before what
+// would make a list or a heading of it at the start of a line.
+std::string plain_text(std::string_view text);
+// Text that is read as it stands, a path say, in a code span.
+std::string code_span(std::string_view text);
+
 // The document with exactly one line feed at its end.
 std::string finish(std::string_view document);
 

@@ -175,8 +175,9 @@ std::string links(const Research& record) {
 
 std::string attached_files(const Research& record) {
     return list_under("## Files", record.files, [&](const Attachment& file) {
-        return fmt::format("- {} ({}, added {}{})", file.name, files::size_text(file.size),
-                           date(file.created_at), in_topic(record, file.thread_id));
+        return fmt::format("- {} ({}, added {}{})", exports::plain_text(file.name),
+                           files::size_text(file.size), date(file.created_at),
+                           in_topic(record, file.thread_id));
     });
 }
 

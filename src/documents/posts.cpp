@@ -25,10 +25,10 @@ std::string raised_in(const Research& record, Id thread) {
 } // namespace
 
 std::string attached_names(const Research& record, const Note& post) {
-    std::vector<std::string_view> names;
+    std::vector<std::string> names;
     for (const auto& file : record.files)
         if (file.note_id == post.id)
-            names.push_back(file.name);
+            names.push_back(exports::plain_text(file.name));
     return join(names, ", ");
 }
 

@@ -54,7 +54,8 @@ std::string files_and_links(const Research& record, Id thread) {
     std::vector<std::string> lines;
     for (const auto& file : filed_in(thread, record.files))
         if (!file.note_id)
-            lines.push_back(fmt::format("- {} ({})", file.name, files::size_text(file.size)));
+            lines.push_back(
+                fmt::format("- {} ({})", exports::plain_text(file.name), files::size_text(file.size)));
     for (const auto& item : filed_in(thread, record.links))
         lines.push_back(link(item));
     return list_under("## Files and links", lines, std::identity());

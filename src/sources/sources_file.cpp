@@ -71,12 +71,12 @@ Result<SourcesFile> SourcesFile::parse(std::string_view text) {
 Result<SourcesFile> SourcesFile::load_or_init(const fs::path& path) {
     // A file that the user writes meanwhile is theirs to keep.
     if (!path_exists(path))
-        TRY(write_new_file(path, SourcesFile().text(), Readers::owner).context(path.native()));
+        TRY(write_new_file(path, SourcesFile().text()).context(path.native()));
     return parse(TRY(read_text_file(path).context(path.native()))).context(path.native());
 }
 
 Result<> SourcesFile::save(const fs::path& path) const {
-    return write_file(path, text(), Readers::owner).context(path.native());
+    return write_file(path, text()).context(path.native());
 }
 
 std::string SourcesFile::text() const {

@@ -6,9 +6,7 @@
 #include "store/file_checks.hpp"
 #include "store/incoming.hpp"
 
-#include <glib.h>
-
-#include <set>
+#include <map>
 
 namespace vesk_core {
 namespace {
@@ -34,19 +32,8 @@ private:
 // The folder of an attached file is named by its id.
 bool is_id_folder(const fs::path& path) {
     auto name = path.filename().native();
-    return !name.empty() && std::ranges::all_of(name, [](char c) { return g_ascii_isdigit(c); }) &&
+    return !name.empty() && std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; }) &&
            is_folder(path);
-}
-
-// Earlier versions copied a file into its folder under such a name after its row was in.
-bool is_piece_of_copy(const fs::path& path) {
-    auto name = path.filename().native();
-    constexpr std::string_view start = ".", end = ".part";
-    constexpr std::size_t digits = 16;
-    return name.size() == start.size() + digits + end.size() && name.starts_with(start) &&
-           name.ends_with(end) && std::all_of(name.begin() + 1, name.begin() + 1 + digits, [](char c) {
-               return g_ascii_isxdigit(c);
-           });
 }
 
 } // namespace
@@ -109,7 +96,7 @@ Result<Attachment> Db::add_copy(const Paths& paths, Text key, const Origin& orig
 
 Result<Attachment> Db::attach_bytes(const Paths& paths, Text key, const Origin& origin, Text given,
                                     Text bytes, Seconds now) {
-    auto name = std::string(trim(files::printable_name(given)));
+    auto name = files::stored_name(given);
     TRY(files::check_bytes(name, bytes, embedded::pictures::placeholder_tiff()));
     auto namesakes = TRY(sql_.all<Attachment>(
         "SELECT * FROM files WHERE key = ?1 AND name = ?2 AND size = ?3 ORDER BY created_at, id", key, name,
@@ -174,12 +161,14 @@ Result<Research> Db::remove_file(const Paths& paths, Id id, Seconds now) {
 }
 
 // Under the write lock, which the other process holds from the placing of a file until its row is in.
+// Whatever no row names in the files' own folders goes: the folder of an attach that was killed before its
+// commit, and a file beside a stored one, which would never be shown, backed up or cleared otherwise.
 Result<> Db::clear_left_files(const Paths& paths) {
     files::clear_left_incoming(paths);
     auto transaction = TRY(sql_.begin());
-    std::set<fs::path> stored;
+    std::map<fs::path, std::string> stored; // the name in each id folder
     for (const auto& file : TRY(sql_.all<Attachment>("SELECT * FROM files")))
-        stored.insert(paths.files_dir(file.key) / std::to_string(file.id));
+        stored[paths.files_dir(file.key) / std::to_string(file.id)] = file.name;
     for (const auto& home : list_folder(paths.files_root()).value_or(std::vector<fs::path>())) {
         // Copies on their way lie in a folder of their own, which is no home's and never taken away.
         if (home.filename().native().starts_with('.'))
@@ -187,12 +176,13 @@ Result<> Db::clear_left_files(const Paths& paths) {
         for (const auto& folder : list_folder(home).value_or(std::vector<fs::path>())) {
             if (!is_id_folder(folder))
                 continue;
-            if (!stored.contains(folder)) {
+            auto name = stored.find(folder);
+            if (name == stored.end()) {
                 ignore(remove_path(folder));
                 continue;
             }
             for (const auto& entry : list_folder(folder).value_or(std::vector<fs::path>()))
-                if (is_piece_of_copy(entry))
+                if (entry.filename() != name->second)
                     ignore(remove_path(entry));
         }
         std::error_code unless_empty;

@@ -3,6 +3,9 @@
 #include "store/schema.hpp"
 #include "support/tasks.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace vesk_core {
 namespace {
 
@@ -60,11 +63,30 @@ Result<> bring_up_to_date(Sql& sql) {
     return transaction.commit();
 }
 
+// A copy of the database tells anyone who reads it every home's address. SQLite makes a new database as the
+// umask allows, and its log and shared memory as the database is; earlier versions left them so. One that is
+// there already is not opened: closing it would end the locks of this process's other connections to it.
+Result<> make_private_database(const fs::path& file) {
+    if (!has_entry(file))
+        if (auto made = open_file(file, O_RDWR | O_CREAT | O_EXCL); !made && errno != EEXIST)
+            return fail("{}: {}", file.native(), made.error());
+    for (const auto* suffix : {"", "-wal", "-shm"}) {
+        auto path = file.native() + suffix;
+        struct stat status {};
+        if (stat(path.c_str(), &status) == 0 && (status.st_mode & 077) != 0)
+            chmod(path.c_str(), status.st_mode & 0700);
+    }
+    return {};
+}
+
 } // namespace
 
 Result<Db> Db::open(const fs::path& file) {
-    if (auto folder = file.parent_path(); !folder.empty())
+    if (auto folder = file.parent_path(); !folder.empty()) {
         TRY(create_folder(folder).context(folder.native()));
+        make_private(folder);
+    }
+    TRY(make_private_database(file));
     return init(TRY(Sql::open(file)));
 }
 

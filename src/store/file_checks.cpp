@@ -3,6 +3,7 @@
 #include "model/wording.hpp"
 
 #include <glib.h>
+#include <limits.h>
 #include <sys/stat.h>
 
 namespace vesk_core::files {
@@ -21,19 +22,35 @@ std::string size_beyond(std::uint64_t size) {
     return fmt::format("{}.{} MB", tenths / 10, tenths % 10);
 }
 
+// Line and paragraph separators break a line as a line feed does.
+bool breaks_line(char32_t code) {
+    auto type = g_unichar_type(code);
+    return (code != 0 && g_unichar_iscntrl(code)) || type == G_UNICODE_LINE_SEPARATOR ||
+           type == G_UNICODE_PARAGRAPH_SEPARATOR;
+}
+
+// What the system says of a name longer than a folder can hold.
+Failure too_long(std::string_view name) {
+    return fail("{}: {}", name, std::generic_category().message(ENAMETOOLONG));
+}
+
 } // namespace
 
 std::string printable_name(std::string_view name) {
     std::string cleaned;
     while (!name.empty()) {
         auto [code, size] = first_character(name);
-        if (code != 0 && g_unichar_iscntrl(code))
+        if (breaks_line(code))
             cleaned += ' ';
         else if (!is_bidirectional_control(code))
             cleaned.append(name.substr(0, size));
         name.remove_prefix(size);
     }
     return cleaned;
+}
+
+std::string stored_name(std::string_view given) {
+    return std::string(trim(printable_name(given)));
 }
 
 Result<CheckedFile> check_file(const fs::path& path) {
@@ -46,10 +63,14 @@ Result<CheckedFile> check_file(const fs::path& path) {
         return fail("{} isn't a file", path.native());
     auto size = static_cast<std::uint64_t>(status.st_size);
     TRY(check_size(path.native(), size));
-    auto name = non_blank(printable_name(lossy_utf8(path.filename().native())));
-    if (!name || name == "." || name == "..")
+    auto name = stored_name(lossy_utf8(path.filename().native()));
+    if (!is_plain_name(name))
         return fail("{} has no file name", path.native());
-    return CheckedFile{*name, size};
+    // Told before the copy: bytes that are not UTF-8 grow as they are replaced, and a name of 255 bytes can
+    // so become one that no folder holds.
+    if (name.size() > NAME_MAX)
+        return too_long(path.native());
+    return CheckedFile{name, size};
 }
 
 Result<> check_size(std::string_view name, std::uint64_t size) {
@@ -59,10 +80,10 @@ Result<> check_size(std::string_view name, std::uint64_t size) {
 }
 
 Result<> check_bytes(std::string_view name, std::string_view bytes, std::string_view placeholder) {
-    constexpr std::string_view forbidden("/\\\0", 3);
-    if (name.empty() || name == "." || name == ".." ||
-        name.find_first_of(forbidden) != std::string_view::npos)
+    if (!is_plain_name(name))
         return unusable_name(name);
+    if (name.size() > NAME_MAX)
+        return too_long(name);
     if (bytes.empty())
         return fail("{} is empty; nothing was saved", name);
     TRY(check_size(name, bytes.size()));

@@ -13,9 +13,14 @@ struct CheckedFile {
 };
 
 // A new file's name as it is stored and shown. A line feed would split the Markdown that agents read, and a
-// bidirectional control makes "deed\u202efdp.exe" show as "deedexe.pdf": control characters become spaces,
-// and bidirectional controls are left out. A NUL stays, for the checks to refuse.
+// bidirectional control makes "deed\u202efdp.exe" show as "deedexe.pdf": control characters and line and
+// paragraph separators become spaces, and bidirectional controls are left out. A NUL stays, for the checks to
+// refuse.
 std::string printable_name(std::string_view name);
+// The one rule for the names of new files, from the window, the tool server and the research browser alike:
+// printable and trimmed. The checks then refuse only a name that is not plain (`is_plain_name`), since every
+// other one has a folder of its own, or one that is too long for a folder.
+std::string stored_name(std::string_view given);
 
 // A regular file with a name, within the limit; nothing of it is read. The name is cleaned.
 Result<CheckedFile> check_file(const fs::path& path);

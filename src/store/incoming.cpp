@@ -46,8 +46,8 @@ Incoming::~Incoming() {
         unlink(path_.c_str());
 }
 
-Result<Incoming> Incoming::create(const Paths& paths, Readers readers, std::string_view name,
-                                  std::uint64_t size, const fs::path& source) {
+Result<Incoming> Incoming::create(const Paths& paths, std::string_view name, std::uint64_t size,
+                                  const fs::path& source) {
     auto folder = incoming_folder(paths);
     TRY(create_folder(folder).context(folder.native()));
     clear_left_incoming(paths);
@@ -55,7 +55,7 @@ Result<Incoming> Incoming::create(const Paths& paths, Readers readers, std::stri
     constexpr int attempts = 10;
     for (int attempt = 1;; ++attempt) {
         auto path = folder / fmt::format(".{:08x}{:08x}.part", g_random_int(), g_random_int());
-        auto opened = open_file(path, O_WRONLY | O_CREAT | O_EXCL, readers);
+        auto opened = open_file(path, O_WRONLY | O_CREAT | O_EXCL);
         if (!opened && attempt < attempts && has_entry(path))
             continue;
         auto file = TRY(std::move(opened).context(path.native()));
@@ -66,12 +66,12 @@ Result<Incoming> Incoming::create(const Paths& paths, Readers readers, std::stri
     }
 }
 
-Result<Incoming> Incoming::copy(const Paths& paths, const fs::path& file, const std::stop_token& stop) {
+Result<Incoming> Incoming::copy(const Paths& paths, const fs::path& file, const std::stop_token& stop,
+                                const Waiting& waiting) {
     auto checked = TRY(check_file(file));
     auto copied = [&]() -> Result<Incoming> {
-        // A private document must not become readable to others by being attached.
-        auto incoming = TRY(create(paths, readers_of(file), checked.name, checked.size, file));
-        TRY(incoming.fill_from(file, stop));
+        auto incoming = TRY(create(paths, checked.name, checked.size, file));
+        TRY(incoming.fill_from(file, stop, waiting));
         return incoming;
     }();
     if (!copied)
@@ -90,15 +90,15 @@ Result<std::vector<Incoming>> Incoming::copy_all(const Paths& paths, const std::
 }
 
 Result<Incoming> Incoming::write(const Paths& paths, std::string_view name, std::string_view bytes) {
-    auto incoming = TRY(create(paths, Readers::anyone, name, bytes.size(), {}));
+    auto incoming = TRY(create(paths, name, bytes.size(), {}));
     TRY(incoming.file_.write(bytes).context(incoming.path_.native()));
     TRY(incoming.synced());
     return incoming;
 }
 
 // One that is being written meanwhile is not stored at all, rather than stored short under the size it had.
-Result<> Incoming::fill_from(const fs::path& file, const std::stop_token& stop) {
-    auto from = TRY(open_to_read(file, stop));
+Result<> Incoming::fill_from(const fs::path& file, const std::stop_token& stop, const Waiting& waiting) {
+    auto from = TRY(open_to_read(file, stop, waiting));
     std::vector<char> buffer(128 * 1024);
     std::uint64_t copied = 0;
     while (auto count = TRY(from.read(buffer))) {

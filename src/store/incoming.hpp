@@ -12,8 +12,9 @@ class Incoming {
 public:
     // A file from disk, checked as `check_file` does, and copied only as it was when it was checked. Errors
     // of the copy read "could not copy {file}: ...". A file that another program holds is waited for, until
-    // `stop`.
-    static Result<Incoming> copy(const Paths& paths, const fs::path& file, const std::stop_token& stop = {});
+    // `stop`, and `waiting` is told when that begins.
+    static Result<Incoming> copy(const Paths& paths, const fs::path& file, const std::stop_token& stop = {},
+                                 const Waiting& waiting = {});
     // Checks them all before the first is copied.
     static Result<std::vector<Incoming>> copy_all(const Paths& paths, const std::vector<fs::path>& files,
                                                   const std::stop_token& stop = {});
@@ -33,9 +34,9 @@ public:
 
 private:
     Incoming(Descriptor file, fs::path path, std::string name, std::uint64_t size, fs::path source);
-    static Result<Incoming> create(const Paths& paths, Readers readers, std::string_view name,
-                                   std::uint64_t size, const fs::path& source);
-    Result<> fill_from(const fs::path& file, const std::stop_token& stop);
+    static Result<Incoming> create(const Paths& paths, std::string_view name, std::uint64_t size,
+                                   const fs::path& source);
+    Result<> fill_from(const fs::path& file, const std::stop_token& stop, const Waiting& waiting);
     Result<> synced();
 
     Descriptor file_; // locked for as long as the copy is on its way

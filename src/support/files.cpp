@@ -97,6 +97,11 @@ fs::path absolute_path(const fs::path& path) {
     return error ? path : absolute;
 }
 
+bool is_plain_name(std::string_view name) {
+    using namespace std::literals;
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\0"sv) == name.npos;
+}
+
 bool has_entry(const fs::path& path) {
     std::error_code error;
     return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
@@ -107,15 +112,9 @@ bool is_broken_link(const fs::path& path) {
     return fs::is_symlink(path, error) && !path_exists(path);
 }
 
-Readers readers_of(const fs::path& file) {
-    std::error_code error;
-    auto others = fs::status(file, error).permissions() & fs::perms::others_read;
-    return others == fs::perms::none ? Readers::owner : Readers::anyone;
-}
-
-Result<Descriptor> open_file(const fs::path& path, int flags, Readers readers) {
+Result<Descriptor> open_file(const fs::path& path, int flags) {
     TRY(refuse_nul(path));
-    Descriptor file(open(path.c_str(), flags | O_CLOEXEC, readers == Readers::owner ? 0600 : 0666));
+    Descriptor file(open(path.c_str(), flags | O_CLOEXEC, 0600));
     if (!file)
         return system_failure();
     return file;
@@ -125,7 +124,7 @@ Result<Descriptor> open_file(const fs::path& path, int flags, Readers readers) {
 // for the kernel's lease-break time. The open is tried again meanwhile rather than left to wait, so that a
 // stop is heard. Only a regular file can have a lease, and it is opened by way of the one found, whatever
 // takes its name meanwhile.
-Result<Descriptor> open_leased(const fs::path& path, const std::stop_token& stop) {
+Result<Descriptor> open_leased(const fs::path& path, const std::stop_token& stop, const Waiting& waiting) {
     constexpr std::chrono::milliseconds pause{100};
     auto found = TRY(open_file(path, O_PATH));
     struct stat status {};
@@ -134,20 +133,22 @@ Result<Descriptor> open_leased(const fs::path& path, const std::stop_token& stop
     if (!S_ISREG(status.st_mode))
         return fail("Not a regular file");
     auto by_way_of_found = fmt::format("/proc/self/fd/{}", found.get());
-    while (true) {
+    for (bool told = false;; told = true) {
         auto opened = open_file(by_way_of_found, O_RDONLY | O_NONBLOCK);
         if (opened || errno != EWOULDBLOCK)
             return opened;
+        if (!told && waiting)
+            waiting();
         if (!sleep_for(pause, stop))
             return fail("another program holds the file");
     }
 }
 
 // Opening a pipe waits for a writer, and reading one or a device need never end.
-Result<Descriptor> open_to_read(const fs::path& path, const std::stop_token& stop) {
+Result<Descriptor> open_to_read(const fs::path& path, const std::stop_token& stop, const Waiting& waiting) {
     auto opened = open_file(path, O_RDONLY | O_NONBLOCK);
     if (!opened && errno == EWOULDBLOCK)
-        opened = open_leased(path, stop);
+        opened = open_leased(path, stop, waiting);
     auto file = TRY(std::move(opened));
     struct stat status {};
     if (fstat(file.get(), &status) != 0)
@@ -190,9 +191,20 @@ Result<bool> file_holds(const fs::path& path, std::string_view bytes) {
 
 Result<> create_folder(const fs::path& folder) {
     TRY(refuse_nul(folder));
-    std::error_code error;
-    fs::create_directories(folder, error);
-    return checked(error);
+    if (is_folder(folder))
+        return {};
+    if (auto above = folder.parent_path(); !above.empty() && above != folder)
+        TRY(create_folder(above));
+    // Made by another process meanwhile, that is fine too.
+    if (mkdir(folder.c_str(), 0700) != 0 && !(errno == EEXIST && is_folder(folder)))
+        return system_failure();
+    return {};
+}
+
+void make_private(const fs::path& folder) {
+    struct stat status {};
+    if (stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & 077) != 0)
+        chmod(folder.c_str(), status.st_mode & 07700);
 }
 
 Result<std::vector<fs::path>> list_folder(const fs::path& folder) {
@@ -237,14 +249,14 @@ PendingFile::~PendingFile() {
         unlink(temporary_.c_str());
 }
 
-Result<PendingFile> PendingFile::create(const fs::path& target, Readers readers) {
+Result<PendingFile> PendingFile::create(const fs::path& target) {
     TRY(refuse_nul(target));
     auto real_target = follow_links(target);
     auto folder = folder_of(real_target);
     TRY(create_folder(folder));
     // Not built from the target's name, which may already be as long as a name can be.
     auto temporary = folder / fmt::format(".{:08x}{:08x}.part", g_random_int(), g_random_int());
-    auto file = TRY(open_file(temporary, O_WRONLY | O_CREAT | O_EXCL, readers));
+    auto file = TRY(open_file(temporary, O_WRONLY | O_CREAT | O_EXCL));
     return PendingFile(std::move(file), temporary, real_target);
 }
 
@@ -264,20 +276,20 @@ Result<> PendingFile::commit(Existing existing) {
     return sync_path(folder_of(target_));
 }
 
-Result<> write_file(const fs::path& path, std::string_view bytes, Readers readers) {
-    auto file = TRY(PendingFile::create(path, readers));
+Result<> write_file(const fs::path& path, std::string_view bytes) {
+    auto file = TRY(PendingFile::create(path));
     TRY(file.write(bytes));
     return file.commit();
 }
 
-Result<> write_new_file(const fs::path& path, std::string_view bytes, Readers readers) {
-    auto file = TRY(PendingFile::create(path, readers));
+Result<> write_new_file(const fs::path& path, std::string_view bytes) {
+    auto file = TRY(PendingFile::create(path));
     TRY(file.write(bytes));
     return file.commit(Existing::kept);
 }
 
-Result<> copy_to_file(const fs::path& from, const fs::path& to, Readers readers) {
-    auto file = TRY(PendingFile::create(to, readers));
+Result<> copy_to_file(const fs::path& from, const fs::path& to) {
+    auto file = TRY(PendingFile::create(to));
     TRY(read_pieces(from, no_limit, [&](std::string_view piece) { return file.write(piece); }));
     return file.commit();
 }

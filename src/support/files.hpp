@@ -5,6 +5,7 @@
 #include "support/descriptor.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <stop_token>
 #include <vector>
@@ -12,9 +13,6 @@
 namespace vesk_core {
 
 namespace fs = std::filesystem;
-
-// Who may read a file that is being made: whoever the umask allows, or its owner alone.
-enum class Readers { anyone, owner };
 
 // Whether anything is there, following symbolic links.
 bool path_exists(const fs::path& path);
@@ -29,30 +27,39 @@ fs::path folder_of(const fs::path& file);
 // For handing to a process that has another working folder.
 fs::path absolute_path(const fs::path& path);
 
+// Whether the name stands for one entry of the folder that it is joined to, and so cannot lead out of it: it
+// is not empty, "." or "..", and holds no slash or NUL.
+bool is_plain_name(std::string_view name);
+
 // Whether the name is taken, also by a link that leads nowhere.
 bool has_entry(const fs::path& path);
 // A link that leads nowhere, or round in a loop: to a disk that is not mounted, say.
 bool is_broken_link(const fs::path& path);
 
-Readers readers_of(const fs::path& file);
-
 // How much of a file is read into memory whole: settings files and playbooks are far smaller.
 inline constexpr std::uint64_t most_text_bytes = 16 << 20;
 inline constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
 
-Result<Descriptor> open_file(const fs::path& path, int flags, Readers readers = Readers::anyone);
+// A file that it makes is its owner's alone, whatever the umask: every file of Vesk's holds someone's data.
+Result<Descriptor> open_file(const fs::path& path, int flags);
+// Told once, as an open begins to wait for another program.
+using Waiting = std::function<void()>;
+
 // Only a regular file: anything else that a user or an agent put in its place fails with "Not a regular file"
 // (a folder with "Is a directory"). It waits only for a file that another program holds a lease on, as file
 // servers do, until the holder lets go or the kernel takes the lease away, or until `stop`.
-Result<Descriptor> open_to_read(const fs::path& path, const std::stop_token& stop = {});
+Result<Descriptor> open_to_read(const fs::path& path, const std::stop_token& stop = {},
+                                const Waiting& waiting = {});
 // A file larger than `most` is refused before it is read, and one that grows beyond it as soon as it does.
 Result<std::string> read_file(const fs::path& path, std::uint64_t most = no_limit);
 // Fails on bytes that are not UTF-8.
 Result<std::string> read_text_file(const fs::path& path, std::uint64_t most = most_text_bytes);
 Result<bool> file_holds(const fs::path& path, std::string_view bytes);
 
-// With every missing folder above it.
+// With every missing folder above it, each its owner's alone whatever the umask.
 Result<> create_folder(const fs::path& folder);
+// Takes away what others may do in a folder that was made open to them, as earlier versions made theirs.
+void make_private(const fs::path& folder);
 // Every entry's path, in the byte order of the names.
 Result<std::vector<fs::path>> list_folder(const fs::path& folder);
 Result<> rename_path(const fs::path& from, const fs::path& to);
@@ -69,7 +76,7 @@ enum class Existing { replaced, kept };
 class PendingFile {
 public:
     // Creates the folder too. A symbolic link stays one: the file that it leads to is replaced.
-    static Result<PendingFile> create(const fs::path& target, Readers readers = Readers::anyone);
+    static Result<PendingFile> create(const fs::path& target);
 
     PendingFile(PendingFile&& other) noexcept;
     ~PendingFile();
@@ -88,11 +95,11 @@ private:
 };
 
 // Each goes through a PendingFile.
-Result<> write_file(const fs::path& path, std::string_view bytes, Readers readers = Readers::anyone);
-Result<> copy_to_file(const fs::path& from, const fs::path& to, Readers readers = Readers::anyone);
+Result<> write_file(const fs::path& path, std::string_view bytes);
+Result<> copy_to_file(const fs::path& from, const fs::path& to);
 // What a copy that must be of the file as it was measured fails with.
 inline constexpr std::string_view changed_while_copied = "the file changed while it was being copied";
 // Writes the file only where there is none, so that nothing that the user wrote meanwhile is lost.
-Result<> write_new_file(const fs::path& path, std::string_view bytes, Readers readers = Readers::anyone);
+Result<> write_new_file(const fs::path& path, std::string_view bytes);
 
 } // namespace vesk_core

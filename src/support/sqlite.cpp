@@ -2,6 +2,10 @@
 
 #include "support/json.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
 namespace vesk_core {
 namespace {
 
@@ -45,10 +49,18 @@ int open_flags(Sql::Access access) {
     return by_access[static_cast<int>(access)] | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 }
 
-// "disk I/O error" alone would not tell a failing disk from a file-size limit that was reached, say.
+// "disk I/O error" alone would not tell a failing disk from a file-size limit that was reached, say. SQLite
+// keeps no system error for a write that failed in a file of its own making, such as the copy that VACUUM
+// INTO writes, but the failed call's error is still the thread's, and only these come of a write.
 std::string description(sqlite3* connection) {
+    int last = errno;
     int error = sqlite3_system_errno(connection);
-    if ((sqlite3_extended_errcode(connection) & 0xff) == SQLITE_IOERR && error != 0)
+    int code = sqlite3_extended_errcode(connection);
+    constexpr std::array write_errors{EFBIG, ENOSPC, EDQUOT, EIO, EROFS};
+    if (code == SQLITE_IOERR_WRITE && error == 0 &&
+        std::ranges::find(write_errors, last) != write_errors.end())
+        error = last;
+    if ((code & 0xff) == SQLITE_IOERR && error != 0)
         return std::generic_category().message(error);
     return sqlite3_errmsg(connection);
 }
@@ -131,6 +143,13 @@ Result<> Transaction::commit() {
 }
 
 Result<Sql> Sql::open(const std::filesystem::path& file, Access access) {
+    // SQLite would say no more than "unable to open database file".
+    std::error_code unknown;
+    auto absolute = std::filesystem::absolute(file, unknown).native();
+    bool is_uri = file.native().starts_with(':') || file.native().starts_with("file:");
+    if (auto longest = sqlite3_vfs_find(nullptr)->mxPathname; !is_uri && absolute.size() >= longest)
+        return fail("{}: File name too long; SQLite opens a database only at a path of fewer than {} bytes",
+                    file.native(), longest);
     sqlite3* connection = nullptr;
     int status = sqlite3_open_v2(file.c_str(), &connection, open_flags(access), nullptr);
     Sql sql(connection);

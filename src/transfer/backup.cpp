@@ -69,7 +69,7 @@ Result<> place(const PartialFile& bundle, const fs::path& target, const std::sto
         return transfer::writing(target, sync_path(folder_of(target)));
     // The folder lies on another file system.
     auto copy = PartialFile::beside(target);
-    TRY(copy.copy_from(bundle.path(), Readers::anyone, stop, target));
+    TRY(copy.copy_from(bundle.path(), stop, target));
     return transfer::writing(target, copy.move_to(target));
 }
 

@@ -80,11 +80,6 @@ std::array<CarriedFile, 2> config_files(const Paths& paths) {
     return {{{"config/sources.json", paths.sources_file()}, {"config/agents.json", paths.agents_file()}}};
 }
 
-bool is_plain_name(std::string_view name) {
-    using namespace std::literals;
-    return !is_one_of(name, word_list("", ".", "..")) && name.find_first_of("/\\\0"sv) == name.npos;
-}
-
 Result<Summary> inspect(const fs::path& path) {
     struct stat file {};
     if (stat(path.c_str(), &file) != 0)

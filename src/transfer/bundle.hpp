@@ -21,8 +21,12 @@ struct Added {
     std::uint64_t saved_searches = 0;
     std::uint64_t questions = 0;
     std::uint64_t findings = 0;
+    // Attached files that the bundle holds a record of but that could not be taken, each as its name and,
+    // in parentheses, why.
+    std::vector<std::string> left_out;
 
-    VESK_RECORD(Added, tracked, notes, links, files, saved_searches, questions, findings)
+    VESK_RECORD(Added, tracked, notes, links, files, saved_searches, questions, findings, left_out)
+    static constexpr auto left_out_when_empty = word_list("left_out");
 };
 
 // What a bundle holds.
@@ -54,8 +58,6 @@ struct CarriedFile {
 // "vesk-2026-01-01.vesk".
 std::string default_file_name(Seconds now);
 std::array<CarriedFile, 2> config_files(const Paths& paths);
-// Whether the text names one file or folder, and so cannot lead out of the folder that it is joined to.
-bool is_plain_name(std::string_view name);
 
 // Decides whether this version can read the file, and counts what it holds. Nothing is written.
 Result<Summary> inspect(const fs::path& path);

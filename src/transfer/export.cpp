@@ -18,9 +18,9 @@ constexpr const char* bundle_tables = R"(
     CREATE TABLE bundle_files (path TEXT PRIMARY KEY, data BLOB NOT NULL);
 )";
 
-Result<> snapshot(Db& db, const PartialFile& copy, Readers readers, const std::stop_token& stop) {
+Result<> snapshot(Db& db, const PartialFile& copy, const std::stop_token& stop) {
     // SQLite fills an empty file, which keeps the permissions that it was made with.
-    TRY(copy.create(readers));
+    TRY(copy.create());
     // This is for the copy only. SQLite reads and writes a file's bytes page by page.
     TRY(db.sql().script("PRAGMA page_size = 16384"));
     Interruptible interruptible(db.sql(), stop);
@@ -51,8 +51,7 @@ Result<> add_files(const fs::path& copy, const Paths& paths, Configuration confi
 Result<Summary> export_all(Guarded<Db>& db, const Paths& paths, const fs::path& target,
                            Configuration configuration, Seconds now, const std::stop_token& stop) {
     auto copy = PartialFile::beside(target);
-    auto readers = configuration == Configuration::included ? Readers::owner : Readers::anyone;
-    TRY(writing(copy.path(), snapshot(*db.lock(), copy, readers, stop)));
+    TRY(writing(copy.path(), snapshot(*db.lock(), copy, stop)));
     TRY(add_files(copy.path(), paths, configuration, now, stop));
     TRY(writing(target, copy.move_to(target)));
     return inspect(target);

@@ -36,7 +36,7 @@ Result<> check_records(Db& theirs, const std::stop_token& stop) {
 }
 
 Result<> prepare(const PartialFile& copy, const fs::path& bundle, const std::stop_token& stop) {
-    TRY(copy.copy_from(bundle, Readers::owner, stop));
+    TRY(copy.copy_from(bundle, stop));
     std::error_code failed;
     auto size = fs::file_size(copy.path(), failed);
     if (failed)

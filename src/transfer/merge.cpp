@@ -18,7 +18,7 @@ Result<Added> merge_all(Sql& sql, const Paths& paths, const ProjectPairs& projec
     added.findings = TRY(merge_findings(sql));
     TRY(merge_runs(sql));
     added.saved_searches = TRY(merge_saved_searches(sql));
-    added.files = TRY(merge_files(sql, paths, projects, files, stop));
+    TRY(merge_files(sql, paths, projects, files, added, stop));
     return added;
 }
 

@@ -5,6 +5,8 @@
 #include "transfer/stored_file.hpp"
 #include "transfer/unpacker.hpp"
 
+#include <limits.h>
+
 #include <set>
 
 namespace vesk_core::transfer {
@@ -30,29 +32,43 @@ public:
         }
     }
 
-    Result<std::uint64_t> run() {
-        auto added = TRY(merge_attachments());
-        TRY(restore_missing_files());
-        return added;
+    Result<> run(Added& added) {
+        TRY(merge_attachments(added));
+        return restore_missing_files();
     }
 
 private:
-    Result<std::uint64_t> merge_attachments() {
+    // Why the file cannot be taken, if it cannot. Every name that was ever stored is taken, as each file has
+    // a folder of its own: only one that would lead out of it is not.
+    static std::optional<std::string_view> unusable(const Attachment& file, std::optional<Id> row) {
+        if (!row)
+            return "the file doesn't hold it";
+        if (!is_plain_name(file.name))
+            return "its name would lead out of its folder";
+        if (file.name.size() > NAME_MAX)
+            return "its name is too long for a folder";
+        return std::nullopt;
+    }
+
+    Result<> merge_attachments(Added& added) {
         // Only what was here before counts as here: the bundle may hold one file twice, on two posts.
         auto last_before = TRY(sql_.one<Id>("SELECT ifnull(max(id), 0) FROM main.files"));
         auto files =
             TRY(sql_.all<Attachment>(fmt::format("SELECT id, key, name, size, created_at, {} AS thread_id, "
                                                  "{} AS note_id FROM theirs.files t ORDER BY id",
                                                  our_thread, our_note)));
-        std::uint64_t added = 0;
         for (const auto& file : files) {
             auto row = TRY(bytes_of(file));
-            if (!row || !is_plain_name(file.name) || TRY(match_with_ours(file, *row, last_before)))
+            if (auto why = unusable(file, row)) {
+                added.left_out.push_back(fmt::format("{} ({})", file.name, *why));
+                continue;
+            }
+            if (TRY(match_with_ours(file, *row, last_before)))
                 continue;
             TRY(add_attachment(file, *row));
-            ++added;
+            ++added.files;
         }
-        return added;
+        return {};
     }
 
     // The file's key has been renumbered; the path of its bytes has not.
@@ -86,15 +102,17 @@ private:
             TRY(sql_.insert("INSERT INTO main.files (key, name, size, created_at, thread_id, note_id) "
                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                             file.key, file.name, file.size, file.created_at, file.thread_id, file.note_id));
-        return unpacker_.unpack(row, paths_.attachment(file));
+        auto place = paths_.attachment(file);
+        // An attach that was killed before its commit may have left a file under this id, which no row names.
+        TRY(remove_path(folder_of(place)).context(folder_of(place).native()));
+        return unpacker_.unpack(row, place);
     }
 
     Result<> restore_missing_files() {
         for (const auto& [row, name] :
              TRY(sql_.all<std::pair<Id, std::string>>("SELECT rowid, path FROM theirs.bundle_files"))) {
-            auto readers = name.starts_with("config/") ? Readers::owner : Readers::anyone;
             if (auto place = place_of(name); place && claim(*place))
-                TRY(unpacker_.unpack(row, *place, readers));
+                TRY(unpacker_.unpack(row, *place));
         }
         return {};
     }
@@ -146,9 +164,9 @@ private:
 
 } // namespace
 
-Result<std::uint64_t> merge_files(Sql& sql, const Paths& paths, const ProjectPairs& projects,
-                                  Unpacker& unpacker, const std::stop_token& stop) {
-    return FileMerge(sql, paths, projects, unpacker, stop).run();
+Result<> merge_files(Sql& sql, const Paths& paths, const ProjectPairs& projects, Unpacker& unpacker,
+                     Added& added, const std::stop_token& stop) {
+    return FileMerge(sql, paths, projects, unpacker, stop).run(added);
 }
 
 } // namespace vesk_core::transfer

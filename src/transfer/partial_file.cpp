@@ -43,16 +43,16 @@ void PartialFile::clear_left(const fs::path& folder, std::string_view prefix) {
     }
 }
 
-Result<Descriptor> PartialFile::create(Readers readers) const {
-    return open_file(path_, O_WRONLY | O_CREAT | O_EXCL, readers);
+Result<Descriptor> PartialFile::create() const {
+    return open_file(path_, O_WRONLY | O_CREAT | O_EXCL);
 }
 
-Result<> PartialFile::copy_from(const fs::path& source, Readers readers, const std::stop_token& stop,
+Result<> PartialFile::copy_from(const fs::path& source, const std::stop_token& stop,
                                 const fs::path& written) const {
     auto reading = fmt::format("could not read {}", source.native());
     const auto& shown = written.empty() ? path_ : written;
     auto from = TRY(open_to_read(source).context(reading));
-    auto to = TRY(writing(shown, create(readers)));
+    auto to = TRY(writing(shown, create()));
     std::vector<char> buffer(piece_size);
     while (auto count = TRY(from.read(buffer, stop).context(reading)))
         TRY(writing(shown, to.write({buffer.data(), count})));

@@ -27,10 +27,10 @@ public:
 
     const fs::path& path() const { return path_; }
 
-    Result<Descriptor> create(Readers readers) const;
+    Result<Descriptor> create() const;
     // A failure says which of the two files it was: "could not read <source>: ..." or "could not write ...",
     // the second put down to `written`, the name that the file is for, when one is given.
-    Result<> copy_from(const fs::path& source, Readers readers, const std::stop_token& stop,
+    Result<> copy_from(const fs::path& source, const std::stop_token& stop,
                        const fs::path& written = {}) const;
     // The bytes are on the disk before the file takes the name, and the name is when this returns.
     Result<> move_to(const fs::path& target) const;

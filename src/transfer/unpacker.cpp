@@ -61,13 +61,13 @@ Unpacker::~Unpacker() {
     ignore(remove_path(folder_));
 }
 
-Result<> Unpacker::unpack(Id row, const fs::path& target, Readers readers) {
+Result<> Unpacker::unpack(Id row, const fs::path& target) {
     if (unpacked_.empty())
         TRY(create_folder(folder_).context(folder_.native()));
     auto path = folder_ / std::to_string(unpacked_.size());
-    auto file = TRY(open_file(path, O_WRONLY | O_CREAT | O_EXCL, readers).context(target.native()));
+    auto file = TRY(open_file(path, O_WRONLY | O_CREAT | O_EXCL).context(target.native()));
     TRY(TRY(StoredFile::open(sql_, row)).copy_to(file, target, stop_));
-    unpacked_.push_back({path, target, readers});
+    unpacked_.push_back({path, target});
     return {};
 }
 
@@ -77,11 +77,11 @@ Result<> Unpacker::put_in_place() {
     TRY(sync_all(files, stop_));
 
     std::set<fs::path> changed;
-    for (const auto& [file, target, readers] : unpacked_) {
+    for (const auto& [file, target] : unpacked_) {
         TRY(create_folder_for(target, changed, made_));
         // The target may lie on another file system.
         if (!rename_path(file, target))
-            TRY(copy_to_file(file, target, readers).context(target.native()));
+            TRY(copy_to_file(file, target).context(target.native()));
         placed_.push_back(target);
     }
     return sync_all({changed.begin(), changed.end()}, stop_);

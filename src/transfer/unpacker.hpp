@@ -17,7 +17,7 @@ public:
     ~Unpacker();
 
     // `row` is one of `bundle_files`.
-    Result<> unpack(Id row, const fs::path& target, Readers readers = Readers::anyone);
+    Result<> unpack(Id row, const fs::path& target);
     Result<> put_in_place();
     // Once the records that they belong to are committed.
     void keep();
@@ -26,7 +26,6 @@ private:
     struct Unpacked {
         fs::path file;
         fs::path target;
-        Readers readers;
     };
 
     Sql& sql_;

@@ -156,7 +156,7 @@ Raised in this topic:
 - F2 [high] Lawsuit
 )"));
     EXPECT_EQ(files::for_agent({"/c", "/d"}, record.files),
-              "## Attached files\n\n- deed.pdf (2 KB): /d/files/h/1/deed.pdf\n");
+              "## Attached files\n\n- deed.pdf (2 KB): `/d/files/h/1/deed.pdf`\n");
 }
 
 TEST(ProjectBrief, HasALinePerHomeAndTheNotes) {
@@ -178,6 +178,33 @@ Its homes (stage, price, concerns, open items):
 500k
 
 )");
+}
+
+// A name is shown as it stands, wherever Vesk writes it into Markdown, and so is a path.
+TEST(FileNames, AreNoMarkdownNorHtml) {
+    const std::pair<std::string, std::string> names[] = {
+        {"- **bold** [open](mailto:x@y.z).pdf", R"(\- \*\*bold\*\* \[open\](mailto\:x\@y.z).pdf)"},
+        {"<b>&amp;<!-- x --> ~a~ |b| _c_ `d`", R"(\<b\>\&amp;\<!-- x --\> \~a\~ \|b\| \_c\_ \`d\`)"},
+        {"# 12. www.example.com back\\slash", R"(\# 12. www\.example.com back\\slash)"},
+        {"12. plan", R"(12\. plan)"},
+        {"+ 1) x", R"(\+ 1) x)"},
+    };
+    auto home = full_home();
+    for (const auto& [name, shown] : names) {
+        home.research.files = {{1, "h", name, 1536, 0, 1, 2}};
+        EXPECT_THAT(document(home), EndsWith("\n- " + shown + " (2 KB, added 1970-01-01; in Roof)\n"));
+        EXPECT_THAT(topic_markdown(home.research, 1),
+                    HasSubstr("\nAttached (in the home's files, above): " + shown + "\n"));
+        EXPECT_THAT(files::for_agent({"/c", "/d"}, home.research.files),
+                    StartsWith("## Attached files\n\n- " + shown + " (2 KB): `"));
+    }
+    // The path as it stands, in a code span that no backtick inside it ends.
+    for (const auto& [name, path] :
+         {std::pair{"a.pdf", "`/d/files/h/1/a.pdf`"}, {"``a` b``", "``` /d/files/h/1/``a` b`` ```"}}) {
+        home.research.files = {{1, "h", name, 1536, 0, 1, 2}};
+        EXPECT_THAT(files::for_agent({"/c", "/d"}, home.research.files),
+                    EndsWith(fmt::format("(2 KB): {}\n", path)));
+    }
 }
 
 } // namespace

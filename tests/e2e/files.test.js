@@ -5,6 +5,7 @@ import { existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { basename, dirname, join } from "node:path";
 import { e2e, eventually } from "./harness/index.js";
+import { act, addByAddress, shows, startProject } from "./page/steps.js";
 
 const PICTURE = readFileSync(new URL("../../resources/icons/icon.png", import.meta.url));
 const LIMIT = 200 << 20;
@@ -145,6 +146,33 @@ e2e("a file that another program holds keeps only its own attach waiting", async
   assert.equal(await sql("SELECT count(*) FROM files"), "2\n");
   held.letGo();
 });
+
+e2e(
+  "a file that another program holds shows in the Library until its attach is stopped",
+  async ({ app, desktop }) => {
+    await startProject(app);
+    await addByAddress(app, "12 Alder Row");
+    await app.click("[data-tab=library]");
+    await shows(app, ".library-empty", /^No files or links yet/);
+    const home = await app.evaluate(() => document.querySelector(".tab-library").dataset.key);
+    const deed = desktop.write("share/deed.pdf", "%PDF-1.4");
+    const server = await desktop.holdLease(deed);
+    await app.drop([deed]);
+    await server.opened();
+
+    await shows(
+      app,
+      ".library tbody tr",
+      /^deed\.pdf waiting for another program to let go of deed\.pdf — Attaching… Cancel$/,
+    );
+    await shows(app, ".chip-filter", "All");
+    await act(app, "attach-cancel", "Cancel");
+    await shows(app, ".library-empty", /^No files or links yet/);
+    assert.deepEqual(names(await app.invoke("research_in", { key: home })), []);
+    assert.equal(await app.evaluate(() => document.querySelector(".research-error")), null);
+    server.letGo();
+  },
+);
 
 e2e("pasted files", async ({ app, desktop, step }) => {
   const paste = (headers, text = "bytes") =>

@@ -120,8 +120,8 @@ TEST_F(Tools, ShowAHomeWithItsFilesAndHistory) {
               "Attached a.svg (6 bytes); it's shown with your reply.");
     auto file = must(db.research(home)).files.at(0);
     EXPECT_EQ(file.thread_id, topic);
-    EXPECT_THAT(call(bound, "get_home"),
-                EndsWith("\n## Attached files\n\n- a.svg (6 bytes): " + paths.attachment(file).native() + R"(
+    EXPECT_THAT(call(bound, "get_home"), EndsWith("\n## Attached files\n\n- a.svg (6 bytes): `" +
+                                                  paths.attachment(file).native() + R"(`
 
 ## Price and status history (per source, oldest first)
 

@@ -1,3 +1,4 @@
+#include "harness/file_size_limit.hpp"
 #include "harness/test_home.hpp"
 #include "harness/unprivileged.hpp"
 #include "store/file_checks.hpp"
@@ -34,7 +35,7 @@ TEST_F(Attachments, OnlyTheSameNameWithTheSameBytesIsTheSameFile) {
 }
 
 TEST_F(Attachments, RefusesWhatIsNoDocument) {
-    for (auto name : {" "s, ".."s, "a/b"s, "a\\b"s, "a\0b"s})
+    for (auto name : {" "s, ".."s, "a/b"s, "a\0b"s})
         EXPECT_THAT(error_of(attach(name, "x")), EndsWith("isn't a usable file name"));
     EXPECT_EQ(error_of(attach("a", "")), "a is empty; nothing was saved");
 
@@ -60,6 +61,7 @@ TEST_F(Attachments, NewNamesHoldNoControlCharactersNorBidirectionalControls) {
         {"a\tb\rc\x7f\u0085.txt", "a b c  .txt"},
         {"\u2067x\u2069\u200e\u200f\u061c\u202a\u202b\u202c\u202d\u2066\u2068.png", "x.png"},
         {"\nnotes\n", "notes"},
+        {"line\u2028para\u2029.pdf", "line para .pdf"},
     };
     int bytes = 0;
     for (const auto& [given, stored] : names) {
@@ -70,23 +72,22 @@ TEST_F(Attachments, NewNamesHoldNoControlCharactersNorBidirectionalControls) {
     EXPECT_THAT(error_of(attach("\n\u202e", "x")), EndsWith("isn't a usable file name"));
 }
 
-// Writes beyond this size fail, as they would on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
-        getrlimit(RLIMIT_FSIZE, &before_);
-        rlimit limit{bytes, before_.rlim_max};
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+// The window, the tool server and the research browser store a name alike, and refuse only one that would
+// lead out of the file's own folder.
+TEST_F(Attachments, EveryWayInTakesTheSameNames) {
+    int bytes = 0;
+    for (const auto& name : std::vector<std::string>{
+             "back\\slash.pdf", ".hidden", "...", "- **bold** [open](mailto:x@y.z).pdf",
+             R"(<i>"q"<i> 'x' &lt;.pdf)", " spaced  out ", std::string(251, 'n') + ".pdf", "日本.pdf"}) {
+        auto from_window = must(files::check_file(folder.write(fs::path("picked") / name, "x"))).name;
+        EXPECT_EQ(must(attach(name, std::string(++bytes, 'x'))).name, from_window);
     }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, signal_);
-    }
-
-private:
-    rlimit before_{};
-    void (*signal_)(int);
-};
+    // Each byte that is not UTF-8 becomes three, and the name one that no folder holds.
+    auto grown = folder.write(std::string(250, 'n') + "\xff.pdf", "x");
+    EXPECT_EQ(error_of(files::check_file(grown)), grown.native() + ": File name too long");
+    EXPECT_EQ(error_of(db.attach_file(paths, "h", {}, grown, 1)), grown.native() + ": File name too long");
+    EXPECT_EQ(error_of(attach(std::string(256, 'n'), "x")), std::string(256, 'n') + ": File name too long");
+}
 
 TEST_F(Attachments, WhatCannotBeStoredLeavesNothingBehind) {
     must(db.touch("h", 1));
@@ -150,13 +151,14 @@ TEST_F(Attachments, WhatAttachesThatWereCutShortLeftIsClearedAway) {
     auto no_row = folder.write("files/h/7/plan.pdf", "plan");
     auto other_home = folder.write("files/other/8/plan.pdf", "plan");
     auto piece = folder.write(paths.attachment(kept).parent_path() / ".0123456789abcdef.part", "half");
+    auto beside = folder.write(paths.attachment(kept).parent_path() / "beside.pdf", "no row names it");
     auto loose = folder.write("files/h/notes.txt", "not ours to judge");
     // The other process's copy, on its way to being placed.
     auto meanwhile = must(files::Incoming::write(paths, "notes.txt", "notes"));
 
     must(db.clear_left_files(paths));
     for (const auto& path :
-         {never_placed, no_row.parent_path(), other_home.parent_path().parent_path(), piece})
+         {never_placed, no_row.parent_path(), other_home.parent_path().parent_path(), piece, beside})
         EXPECT_FALSE(has_entry(path)) << path;
     EXPECT_TRUE(must(file_holds(paths.attachment(kept), "deed")));
     EXPECT_TRUE(path_exists(loose));
@@ -202,6 +204,25 @@ TEST_F(Attachments, AFileThatChangesWhileItIsCopiedIsNotStored) {
         EXPECT_THAT(must(db.research("h")).files, IsEmpty());
         EXPECT_FALSE(path_exists(paths.files_dir("h")));
     }
+}
+
+// The page shows that a file waits, and the user may stop the wait.
+TEST_F(Attachments, AWaitForAFileThatAnotherProgramHoldsIsToldAndCanBeStopped) {
+    std::signal(SIGIO, SIG_IGN);
+    auto file = folder.write("deed.pdf", "%PDF");
+    auto lease = must(open_file(file, O_RDWR));
+    ASSERT_EQ(fcntl(lease.get(), F_SETLEASE, F_WRLCK), 0);
+    std::stop_source stop;
+    std::atomic<int> told = 0;
+    auto copied = std::async(std::launch::async, [&] {
+        return files::Incoming::copy(paths, file, stop.get_token(), [&] { ++told; });
+    });
+    ASSERT_TRUE(eventually([&] { return told > 0; }));
+    stop.request_stop();
+    EXPECT_EQ(error_of(copied.get()), "could not copy " + file.native() + ": another program holds the file");
+    EXPECT_EQ(told, 1);
+    EXPECT_THAT(must(list_folder(folder / "files/.incoming")), IsEmpty());
+    EXPECT_EQ(must(db.research("h")), (Research{.key = "h"}));
 }
 
 } // namespace

@@ -34,11 +34,11 @@ TEST(Files, ANewFileNeverTakesThePlaceOfOneThatAppearedMeanwhile) {
     EXPECT_THAT(must(list_folder(folder.path())), ElementsAre(path, folder / "sources.json"));
 }
 
-TEST(Files, ReplacingKeepsASymbolicLinkAndCanBePrivate) {
+TEST(Files, ReplacingKeepsASymbolicLinkAndIsPrivate) {
     TempDir folder;
     auto real = folder.write("dotfiles/a.json", "old");
     fs::create_symlink("dotfiles/a.json", folder / "a.json");
-    must(write_file(folder / "a.json", "new", Readers::owner));
+    must(write_file(folder / "a.json", "new"));
     EXPECT_TRUE(fs::is_symlink(folder / "a.json"));
     EXPECT_EQ(must(read_file(real)), "new");
     EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);

@@ -68,8 +68,9 @@ TEST_F(Export, KeepsApiKeysFromOtherUsers) {
     auto with = must(write("with.vesk"));
     auto without = must(write("without.vesk", Configuration::left_out));
     umask(mask);
+    // Without the settings, it still holds every home's address.
     EXPECT_EQ(fs::status(with.path).permissions(), fs::perms(0600));
-    EXPECT_EQ(fs::status(without.path).permissions(), fs::perms(0644));
+    EXPECT_EQ(fs::status(without.path).permissions(), fs::perms(0600));
     EXPECT_THAT(without.config, IsEmpty());
 }
 
@@ -155,7 +156,7 @@ TEST_F(Export, PassesOverAPipeThatTookTheListedFilesPlace) {
 
     // Nor does an import wait for a pipe in place of the bundle that it copies.
     PartialFile partial(folder / "import.partial");
-    EXPECT_EQ(error_of(read_promptly(file, [&] { return partial.copy_from(file, Readers::owner, {}); })),
+    EXPECT_EQ(error_of(read_promptly(file, [&] { return partial.copy_from(file, {}); })),
               "could not read " + file.native() + ": Not a regular file");
 }
 

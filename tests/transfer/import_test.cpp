@@ -174,6 +174,72 @@ TEST_F(Import, TellsAttachmentsApartByTheirBytes) {
     EXPECT_EQ(must(read_file(lost)), "lost");
 }
 
+// Each has a folder of its own, so any name that the window takes is taken back, bytes and all.
+TEST_F(Import, TakesBackEveryNameThatTheWindowTakes) {
+    const std::pair<std::string, std::string> names[] = {
+        {"back\\slash.pdf", "back\\slash.pdf"},
+        {".hidden", ".hidden"},
+        {".0123456789abcdef.part", ".0123456789abcdef.part"},
+        {"  spaced   out .pdf ", "spaced   out .pdf"},
+        {R"(quote"s 'and' `ticks`.pdf)", R"(quote"s 'and' `ticks`.pdf)"},
+        {"- **bold** [open](mailto:x@y.z).pdf", "- **bold** [open](mailto:x@y.z).pdf"},
+        {"<b>&amp;<i> <!-- x -->.html", "<b>&amp;<i> <!-- x -->.html"},
+        {"line\u2028para\u2029tab\t.pdf", "line para tab .pdf"},
+        {"bad \xff\xfe bytes.pdf", "bad \ufffd\ufffd bytes.pdf"},
+        {std::string(251, 'n') + ".pdf", std::string(251, 'n') + ".pdf"},
+        {"deed\u202efdp.exe", "deedfdp.exe"},
+        {"...", "..."},
+        {"日本 ünï.pdf", "日本 ünï.pdf"},
+    };
+    std::map<std::string, std::string> stored; // bytes by name
+    Seconds now = 1;
+    for (const auto& [given, name] : names) {
+        auto bytes = fmt::format("the bytes of {}", now);
+        auto path = theirs.folder.write(fs::path("picked") / given, bytes);
+        auto home = must(theirs.db.lock()->attach_file(theirs.paths, "home", {}, path, ++now));
+        EXPECT_EQ(home.files.back().name, name);
+        stored[name] = bytes;
+    }
+    auto bundle = theirs.export_all();
+
+    auto added = ours.import_from(bundle);
+    EXPECT_EQ(added.files, std::size(names));
+    EXPECT_THAT(added.left_out, IsEmpty());
+    must(ours.db.lock()->clear_left_files(ours.paths));
+    std::map<std::string, std::string> imported;
+    for (const auto& file : must(ours.db.lock()->research("home")).files)
+        imported[file.name] = must(read_file(ours.paths.attachment(file)));
+    EXPECT_THAT(imported, ContainerEq(stored));
+}
+
+TEST_F(Import, NamesEachFileThatItLeavesOut) {
+    theirs.attach("home", "deed.pdf", "deed", 1);
+    fs::remove(theirs.paths.attachment(theirs.attach("home", "lost.pdf", "lost", 2)));
+    auto bundle = theirs.export_all();
+    sqlite3_tool(bundle, R"(
+        INSERT INTO files (id, key, name, size, created_at) VALUES (8, 'home', 'a/b', 1, 1), (9, 'home', '..', 1, 1);
+        INSERT INTO bundle_files VALUES ('files/home/8/a/b', 'x'), ('files/home/9/..', 'x');)");
+
+    auto summary = must(import(bundle));
+    EXPECT_EQ(summary.added->files, 1);
+    EXPECT_THAT(summary.added->left_out, ElementsAre("lost.pdf (the file doesn't hold it)",
+                                                     "a/b (its name would lead out of its folder)",
+                                                     ".. (its name would lead out of its folder)"));
+    EXPECT_THAT(to_json_text(summary), HasSubstr(R"x("left_out":["lost.pdf (the file doesn't hold it)",)x"));
+}
+
+// An attach that was killed after its file was placed and before its row was in leaves a folder that a new
+// id may name.
+TEST_F(Import, ClearsTheFolderOfEachIdThatItUses) {
+    auto killed = ours.folder.write(ours.paths.files_dir("home") / "1/killed.pdf", "left");
+    theirs.attach("home", "deed.pdf", "deed", 1);
+
+    EXPECT_EQ(ours.import_from(theirs.export_all()).files, 1);
+    EXPECT_EQ(ours.paths.attachment(must(ours.db.lock()->attachment(1))),
+              ours.paths.files_dir("home") / "1/deed.pdf");
+    EXPECT_THAT(files_below(ours.paths.files_root()), ElementsAre("home/1/deed.pdf"));
+}
+
 TEST_F(Import, TakesAnOlderBundleMadeWithTheStockTool) {
     auto bundle = theirs.folder / "old.quendrix";
     sqlite3_tool(bundle, R"(
@@ -215,7 +281,8 @@ TEST_F(Import, WritesNothingOutsideItsFoldersAndReplacesNothing) {
     EXPECT_THAT(files_below(outside.path()), IsEmpty());
     EXPECT_THAT(files_below(ours.folder.path()),
                 ElementsAre("config/agents.json", StartsWith("data/backups/"), "data/files/_____/1/safe",
-                            "data/photos/mine.jpg", "data/vesk.sqlite3", EndsWith("-shm"), EndsWith("-wal")));
+                            "data/photos/a\\b", "data/photos/mine.jpg", "data/vesk.sqlite3", EndsWith("-shm"),
+                            EndsWith("-wal")));
     EXPECT_EQ(must(read_file(ours.paths.photos_dir() / "mine.jpg")), "ours");
     EXPECT_EQ(must(read_file(ours.paths.agents_file())), "ours");
 }

@@ -102,6 +102,11 @@ test("an import tells what it added", () => {
     /^Added 1 tracked home, 2 findings, 0 notes, 0 questions, 0 links, 0 files, and 0 saved searches\. A backup/,
   );
   assert.match(importedText({ added: { notes: 0 }, backup: "~/b" }), /^Nothing new to add: .* is in ~\/b\./);
+  const left_out = ["a/b (its name would lead out of its folder)", "deed.pdf (the file doesn't hold it)"];
+  assert.match(
+    importedText({ added: { files: 0, left_out }, backup: "~/b" }),
+    /^Added .*, 0 files, .*\. Couldn't take 2 files: a\/b \(its name would lead out of its folder\); deed\.pdf \(the file doesn't hold it\)\. A backup/,
+  );
 });
 
 test("a failed set-up step shows the program's own words when it had any", () => {

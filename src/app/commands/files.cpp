@@ -5,6 +5,7 @@
 #include "app/percent_decode.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/opener.hpp"
+#include "store/file_checks.hpp"
 #include "store/incoming.hpp"
 #include "store/pasted.hpp"
 
@@ -13,13 +14,43 @@ namespace {
 
 using PathList = std::vector<fs::path>;
 
+// A file that waits for another program to let go of it, or has stopped waiting.
+struct FileAttach {
+    std::string key;
+    Id id;
+    std::string name;
+    bool waiting;
+
+    VESK_RECORD(FileAttach, key, id, name, waiting)
+};
+
+// One that waits is shown on the page, which can stop it; stopped, it stores nothing.
+Result<files::Incoming> copy_in(AppState& state, const std::string& key, const fs::path& path,
+                                const std::stop_token& quitting) {
+    auto copy = state.attaching.begin();
+    std::stop_callback stop_on_quit(quitting, [&] { copy.stop.request_stop(); });
+    FileAttach shown{key, copy.id, files::stored_name(lossy_utf8(path.filename().native())), true};
+    bool waited = false;
+    auto copied = files::Incoming::copy(state.paths, path, copy.stop.get_token(), [&] {
+        waited = true;
+        shell::emit("file-attach", shown);
+    });
+    state.attaching.end(copy.id);
+    if (waited)
+        shell::emit("file-attach", FileAttach{key, copy.id, shown.name, false});
+    // The page knows a stop by this text.
+    if (!copied && copy.stop.stop_requested() && !quitting.stop_requested())
+        return fail("Stopped.");
+    return copied;
+}
+
 // Each file is copied in before the database is locked: one that another program holds, as file servers do,
 // keeps only its own attach waiting.
 Result<Research> add_files(AppState& state, const std::string& key, const PathList& paths, OptionalId thread,
                            OptionalId project, const std::stop_token& stop) {
     TRY(check_project(*state.db.lock(), key, project));
     for (const auto& path : paths) {
-        auto file = TRY(files::Incoming::copy(state.paths, path, stop));
+        auto file = TRY(copy_in(state, key, path, stop));
         auto db = state.db.lock();
         TRY(db->attach_file(state.paths, key, {.thread = thread}, std::move(file), unix_now()));
         TRY(join_project(*db, key, project));
@@ -43,6 +74,11 @@ Result<PathList> pick_files(AppState&, const std::stop_token& stop) {
             return fail("{}: path contains invalid UTF-8 characters", lossy_utf8(path.native()));
     }
     return paths;
+}
+
+Result<> cancel_attach(AppState& state, Id id) {
+    state.attaching.cancel(id);
+    return {};
 }
 
 Result<> open_attachment(AppState& state, Id id) {
@@ -85,6 +121,7 @@ CommandRows file_commands() {
         task("add_files", add_files, key_arg, arg<PathList>("paths"), thread_arg, project_arg),
         task("attach_files", attach_files, key_arg, thread_arg, project_arg),
         task("pick_files", pick_files),
+        sync("cancel_attach", cancel_attach, id_arg),
         sync("open_file", open_attachment, id_arg),
         sync("remove_file", remove_file, id_arg, project_arg),
         sync("save_pasted", save_pasted, whole_call),

@@ -25,7 +25,7 @@ std::optional<T> read(const fs::path& file) {
 
 template <class T>
 void write(const fs::path& file, const T& value) {
-    if (auto written = write_file(file, to_json_text(value), Readers::owner); !written)
+    if (auto written = write_file(file, to_json_text(value)); !written)
         warn("{}: {}", file.native(), written.error());
 }
 

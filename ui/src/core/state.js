@@ -47,6 +47,7 @@ export const state = {
   addingItem: null,
   newTopicKind: null,
   libFilter: "all",
+  attaching: new Map(), // by home: the files that wait for another program to let go of them, by id
   allTopicFiles: new Set(),
   allItems: new Set(),
   allConcerns: new Set(),

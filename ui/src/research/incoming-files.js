@@ -1,6 +1,7 @@
 // Files that are pasted into a post box or dropped on the window.
 
 import { $, on } from "../core/dom.js";
+import { render } from "../core/redraw.js";
 import { invoke, listen, savePasted } from "../core/shell.js";
 import { notesKey, state } from "../core/state.js";
 import { pageSection } from "../home/navigation.js";
@@ -77,11 +78,22 @@ function drop({ paths }) {
   if (topic) addPending(notesKey(), topic.id, paths);
 }
 
+// A file that another program holds stays in the Library as being attached until its copy ends.
+function showAttaching({ key, id, name, waiting }) {
+  const files = state.attaching.get(key) ?? new Map();
+  if (waiting) files.set(id, name);
+  else files.delete(id);
+  if (files.size > 0) state.attaching.set(key, files);
+  else state.attaching.delete(key);
+  render();
+}
+
 export function startIncomingFiles() {
   on(RESEARCH_REGIONS, "paste", paste);
   listen({
     "drag-enter": () => markDropping(true),
     "drag-leave": () => markDropping(false),
     "drag-drop": drop,
+    "file-attach": showAttaching,
   });
 }

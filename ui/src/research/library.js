@@ -42,14 +42,30 @@ function linkRow(link) {
   };
 }
 
+// Ahead of the others, whatever the filter, until its copy ends.
+function attachingRow([id, name]) {
+  return {
+    attaching: true,
+    id: `attaching-${id}`,
+    texts: [name],
+    name: html`<span class="attaching">${name}</span>
+      <span class="hint">waiting for another program to let go of ${name}</span>`,
+    added: "Attaching…",
+    remove: actionButton("attach-cancel", "Cancel", { look: "link", title: "Stop attaching", data: { id } }),
+    at: Number.POSITIVE_INFINITY,
+    topic: null,
+  };
+}
+
 function rowsOf(key) {
   const { files, links } = researchOf(key);
+  const attaching = [...(state.attaching.get(key) ?? [])].map(attachingRow);
   const placed = (rowOf) => (record) => ({
     ...rowOf(record),
     at: record.created_at,
     topic: topicById(key, record.thread_id),
   });
-  return [...files.map(placed(fileRow)), ...links.map(placed(linkRow))].sort(
+  return [...attaching, ...files.map(placed(fileRow)), ...links.map(placed(linkRow))].sort(
     (one, other) => other.at - one.at,
   );
 }
@@ -68,7 +84,7 @@ function filtersOf(key, rows) {
   ];
   const filters = [
     { value: "all", name: "All", keeps: () => true },
-    ...narrower.filter(({ keeps }) => rows.some(keeps)),
+    ...narrower.filter(({ keeps }) => rows.some((row) => !row.attaching && keeps(row))),
   ];
   return { filters, chosen: filters.find(({ value }) => value === state.libFilter) ?? filters[0] };
 }
@@ -91,7 +107,8 @@ function table(key, rows, filter) {
   }
   const wanted = draft(key, "libq").trim().toLowerCase();
   const shown = rows.filter(
-    (row) => filter.keeps(row) && row.texts.some((text) => text.toLowerCase().includes(wanted)),
+    (row) =>
+      row.attaching || (filter.keeps(row) && row.texts.some((text) => text.toLowerCase().includes(wanted))),
   );
   if (shown.length === 0) return html`<p class="library-empty muted">Nothing matches.</p>`;
   return html`<table class="library">

@@ -98,6 +98,7 @@ export const RECORD_ACTIONS = {
   dellink: ({ key, id }) => write(key, "delete_link", { id }),
   attach: ({ key, thread }) => write(key, "attach_files", { key, thread }),
   openfile: ({ id }) => invoke("open_file", { id }),
+  "attach-cancel": ({ id }) => invoke("cancel_attach", { id }),
   delfile: ({ key, id }) => write(key, "remove_file", { id }),
   "lib-filter": ({ filter }) => Object.assign(state, { libFilter: filter }),
   "toggle-topic-files": ({ key, thread }) => toggle(state.allTopicFiles, within(key, thread)),

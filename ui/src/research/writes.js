@@ -26,8 +26,12 @@ export function sendPost(key, thread) {
   });
 }
 
+// What a command that the user stopped fails with, which is no error to show.
+export const STOPPED = "Stopped.";
+
 // Shown in the page, not in an alert: a native dialog can leave the web view without keyboard focus.
 export function showError(key, message) {
+  if (String(message) === STOPPED) return;
   state.researchError = { key, message: String(message) };
   render(() => $(".research-error")?.scrollIntoView({ block: "nearest" }));
 }
