@@ -44,7 +44,7 @@ struct DialogWording {
     std::string_view line;
 };
 
-constexpr std::array<DialogWording, 8> dialog_wordings{{
+constexpr std::array<DialogWording, 9> dialog_wordings{{
     {"alert", "alert {} (closed)"},
     {"confirm", "confirm {} (answered Cancel)"},
     {"prompt", "prompt {} (answered Cancel)"},
@@ -55,6 +55,9 @@ constexpr std::array<DialogWording, 8> dialog_wordings{{
                 "have the buyer sign in)"},
     {"print", "print dialog (not shown: this window doesn't print)"},
     {"file", "file chooser (not shown: a page here can't be given a file)"},
+    {"storage",
+     "what {} stored was removed, but its cookies: a site may keep 50 MB and all sites 300 MB. Its "
+     "pages may have lost what they saved; open them again if they don't work"},
 }};
 
 std::string dialog_line(const Dialog& dialog) {

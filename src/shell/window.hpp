@@ -1,5 +1,5 @@
-// Windows that show pages of the web. They share the main window's cookies, which outlast the process, and
-// get nothing else of the application: no commands, no events and none of its schemes.
+// Windows that show pages of the web. They get nothing of the application: no commands, no events and none of
+// its schemes. Each keeps what its sites store in one of two stores, whose cookies outlast the process.
 #pragma once
 
 #include "shell/shell.hpp"
@@ -42,12 +42,17 @@ struct Refusal {
     bool is_page = false; // a download that was to be the page itself, whose load ends there
 };
 
+// The main window shares its store with the listing site's windows; research windows have one of their own,
+// in which the sites keep only their cookies for good (research_store.hpp).
+enum class Store { application, research };
+
 // Why the process that ran a page ended when nobody asked it to.
 enum class PageEnd { crashed, out_of_memory };
 
 // The callbacks run on the GUI thread and must not wait.
 struct WindowOptions {
     std::string label; // at most one open window has it
+    Store store = Store::application;
     std::string url;
     std::string title;
     Size size{1100, 850};
@@ -88,6 +93,9 @@ struct Document {
     std::string body;
 };
 
+// Those that a window of the store would send to the address, HTTP-only ones included.
+Result<std::vector<Cookie>> cookies(Store store, const std::string& url, const std::stop_token& stop);
+
 // A handle: copies name the same window, and dropping them leaves it open. Once it has closed, whatever
 // returns a result fails with "the browser window closed", also in mid-wait, and the rest does nothing.
 class Window {
@@ -109,8 +117,6 @@ public:
     // The value of a script in the page's main frame; null for one that JSON cannot hold. What the script
     // throws is an error. A busy page never answers, so give it a time limit.
     Result<Json> evaluate(const std::string& script, const std::stop_token& stop) const;
-    // Those that the window would send to the address, HTTP-only ones included.
-    Result<std::vector<Cookie>> cookies(const std::string& url, const std::stop_token& stop) const;
 
     // These do not wait, and take effect in order.
     void set_title(const std::string& title) const;

@@ -2,7 +2,10 @@
 // disk but what the agent saves, nothing that outlasts its run, no dialog that waits on a person unasked.
 
 import assert from "node:assert/strict";
-import { readdirSync } from "node:fs";
+import { once } from "node:events";
+import { existsSync, readdirSync, statSync } from "node:fs";
+import { createServer } from "node:http";
+import { join, relative } from "node:path";
 import { startCountySite } from "../peers/county-site.js";
 import { descendantsOf, e2e, eventually, isRunning } from "./harness/index.js";
 import { nameOf } from "./harness/processes.js";
@@ -90,16 +93,140 @@ e2e(
   },
 );
 
-// Stores a megabyte at a time until it is refused, or has 200 MB. A site's bound covers all its kinds of storage;
-// IndexedDB only waits at it, where the cache is refused.
-const STORE = `<title>Storing</title><script>
+// Registers a service worker that answers for the site's /answer, and stores a little of every other kind.
+const KEEP = `<title>Keeping</title><script>
   document.cookie = "signed=in; max-age=86400";
+  localStorage.setItem("kept", "yes");
+  const opened = new Promise((resolve, reject) => {
+    const request = indexedDB.open("kept", 1);
+    request.onupgradeneeded = () => request.result.createObjectStore("files");
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  (async () => {
+    await navigator.serviceWorker.register("/worker.js");
+    await navigator.serviceWorker.ready;
+    await (await caches.open("kept")).put("/kept", new Response("kept"));
+    const files = (await opened).transaction("files", "readwrite");
+    files.objectStore("files").put(new Blob([new Uint8Array(1 << 20)]), "blob");
+    await new Promise((resolve) => (files.oncomplete = resolve));
+    document.title = "kept";
+  })().catch((error) => (document.title = String(error)));
+</script>`;
+
+const WORKER = `self.addEventListener("install", () => self.skipWaiting());
+self.addEventListener("activate", (event) => event.waitUntil(clients.claim()));
+self.addEventListener("fetch", (event) => {
+  if (new URL(event.request.url).pathname === "/answer")
+    event.respondWith(new Response("<title>SERVED BY THE WORKER</title>", { headers: { "content-type": "text/html" } }));
+});`;
+
+// What the site finds of what it stored.
+const KEPT = `<title>Looking</title><script>
+  (async () => {
+    const registrations = await navigator.serviceWorker.getRegistrations();
+    const databases = await indexedDB.databases();
+    document.title = JSON.stringify({
+      cookie: document.cookie, local: localStorage.getItem("kept"), caches: (await caches.keys()).length,
+      databases: databases.length, workers: registrations.length });
+  })();
+</script>`;
+
+// Where WebKit keeps what sites store, in the folder of a store; the rest is its own bookkeeping.
+const SITE_DATA =
+  /^(databases|localstorage|serviceworkers|storage\/[^/]+\/|cache\/CacheStorage\/[^/]+\/|cache\/WebKitCache\/[^/]+\/Records)/;
+
+/** What the research windows' sites store, but their cookies, as its files with their sizes. */
+function researchStore(desktop) {
+  const folder = join(desktop.data, "research-sites");
+  if (!existsSync(folder)) return [];
+  return readdirSync(folder, { recursive: true, withFileTypes: true })
+    .filter((entry) => entry.isFile())
+    .map((entry) => relative(folder, join(entry.parentPath, entry.name)))
+    .filter((path) => SITE_DATA.test(path))
+    .map((path) => `${path} ${statSync(join(folder, path)).size}`);
+}
+
+e2e("a research site keeps only its cookies past the run", async ({ app, desktop, t, step }) => {
+  const { url } = await startCountySite(t, {
+    "/keep": KEEP,
+    "/worker.js": (_, response) => response.writeHead(200, { "content-type": "text/javascript" }).end(WORKER),
+    "/answer": "<title>SERVER ORIGINAL</title>",
+    "/kept": KEPT,
+  });
+  await app.evaluate(() => localStorage.setItem("vesk.view", "kept"));
+  const mainPageKeeps = () => app.evaluate(() => localStorage.getItem("vesk.view"));
+  const { act, again } = await startRun(app);
+  // Once the page's script has done its work.
+  const titleOf = async (path, run = { act }) => {
+    await run.act("open", { url: `${url}${path}` });
+    return eventually(async () => {
+      const { title } = await run.act("snapshot");
+      return !/^(Keeping|Looking)$/.test(title) && title;
+    });
+  };
+  const nothingBut = { cookie: "signed=in", local: null, caches: 0, databases: 0, workers: 0 };
+
+  await step("during the run the site has what it stored", async () => {
+    assert.equal(await titleOf("/keep"), "kept");
+    assert.equal(await titleOf("/answer"), "SERVED BY THE WORKER");
+  });
+
+  await step("a later run finds its cookies and nothing else", async () => {
+    await endOfRun(app, () => app.click(".agent-head button", "Stop"));
+    assert.deepEqual(researchStore(desktop), []);
+    const next = await again();
+    assert.deepEqual(JSON.parse(await titleOf("/kept", next)), nothingBut);
+    assert.equal(await titleOf("/answer", next), "SERVER ORIGINAL");
+    assert.equal(await mainPageKeeps(), "kept");
+    await endOfRun(app, () => app.click(".agent-head button", "Stop"));
+  });
+
+  await step("so does the run after one that a kill ended", async () => {
+    const next = await again();
+    assert.equal(await titleOf("/keep", next), "kept");
+    assert.ok(researchStore(desktop).some((file) => file.includes("indexeddb")));
+    process.kill(app.pid, "SIGKILL");
+    await app.ended();
+    await app.startAgain();
+    assert.deepEqual(researchStore(desktop), []);
+    const after = await again();
+    assert.deepEqual(JSON.parse(await titleOf("/kept", after)), nothingBut);
+    assert.equal(await titleOf("/answer", after), "SERVER ORIGINAL");
+    assert.equal(await mainPageKeeps(), "kept");
+  });
+});
+
+/** Bytes that the research windows' sites keep on the disk, but their cookies. */
+const storedBytes = (desktop) =>
+  researchStore(desktop).reduce((sum, file) => sum + Number(file.split(" ").at(-1)), 0);
+
+// Stores a megabyte at a time of the kind that the query names, until it has as many as the query says or a
+// write fails.
+const HOARD = `<title>Storing</title><script>
+  const query = new URLSearchParams(location.search);
   const chunk = new Uint8Array(1 << 20).map((_, index) => (index * 7919) % 251);
+  const database = new Promise((resolve, reject) => {
+    const request = indexedDB.open("hoard", 1);
+    request.onupgradeneeded = () => request.result.createObjectStore("files");
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  const kinds = {
+    cache: async (index) => (await caches.open("hoard")).put("/" + index, new Response(chunk.slice())),
+    blobs: async (index) => {
+      const files = (await database).transaction("files", "readwrite");
+      files.objectStore("files").put(new Blob([chunk]), index);
+      await new Promise((resolve, reject) => {
+        files.oncomplete = resolve;
+        files.onerror = files.onabort = () => reject(files.error ?? new DOMException("aborted", "AbortError"));
+      });
+    },
+  };
   (async () => {
     let stored = 0;
     try {
-      const cache = await caches.open("hoard");
-      while (stored < 200) await cache.put("/" + stored, new Response(chunk.slice())).then(() => stored++);
+      while (stored < Number(query.get("megabytes"))) await kinds[query.get("kind")](stored).then(() => stored++);
       document.title = "stored " + stored;
     } catch (error) {
       document.title = "stored " + stored + ": " + error.name;
@@ -107,21 +234,63 @@ const STORE = `<title>Storing</title><script>
   })();
 </script>`;
 
-e2e("what a research site may store is bounded, and its cookies are kept", async ({ app, t }) => {
-  const { url } = await startCountySite(t, {
-    "/store": STORE,
-    "/cookie": (request, response) => response.end(`<title>${request.headers.cookie}</title>`),
-  });
+/** A site at each of the loopback addresses 127.0.0.2 onwards, serving HOARD at /hoard; gives their addresses. */
+async function startSites(t, count) {
+  const urls = [];
+  for (let index = 0; index < count; index++) {
+    const server = createServer((_, response) =>
+      response.writeHead(200, { "content-type": "text/html" }).end(HOARD),
+    );
+    await once(server.listen(0, `127.0.0.${index + 2}`), "listening");
+    t.after(() => server.close());
+    urls.push(`http://127.0.0.${index + 2}:${server.address().port}`);
+  }
+  return urls;
+}
+
+e2e("what research sites store is bounded, every kind together", async ({ app, desktop, t, step }) => {
+  const sites = await startSites(t, 9);
   const { act } = await startRun(app);
-  await act("open", { url: `${url}/store` });
-  const title = await eventually(async () => {
-    const { title } = await act("snapshot");
-    return title.startsWith("stored") && title;
+  const told = [];
+  const look = async (type, members) => {
+    const reply = await act(type, members);
+    told.push(...(reply.dialogs ?? []));
+    return reply;
+  };
+  const hoard = async (url, kind, megabytes) => {
+    await look("open", { url: `${url}/hoard?kind=${kind}&megabytes=${megabytes}` });
+    const title = await eventually(async () => {
+      const { title } = await look("snapshot");
+      return title.startsWith("stored") && title;
+    }, `${url} to store`);
+    const [, stored, error] = title.match(/^stored (\d+)(?:: (\w+))?$/);
+    return { stored: Number(stored), error };
+  };
+  const host = (url) => new URL(url).hostname;
+
+  await step("a site, whatever the kind", async () => {
+    for (const [url, kind] of [
+      [sites[0], "cache"],
+      [sites[1], "blobs"],
+    ]) {
+      const { stored, error } = await hoard(url, kind, 200);
+      assert.ok(stored >= 10 && stored < 200, `${kind}: ${stored}`);
+      const removed = told.some((dialog) => dialog.kind === "storage" && dialog.message === host(url));
+      assert.ok(error === "QuotaExceededError" || removed, `${kind}: ${error}, ${JSON.stringify(told)}`);
+      await eventually(() => storedBytes(desktop) <= 60e6, "the site's data to shrink");
+    }
   });
-  const [, megabytes, error] = title.match(/^stored (\d+)(?:: (\w+))?$/);
-  assert.equal(error, "QuotaExceededError", title);
-  assert.ok(Number(megabytes) >= 10 && Number(megabytes) <= 60, title);
-  assert.equal((await act("open", { url: `${url}/cookie` })).title, "signed=in");
+
+  await step("all sites together", async () => {
+    told.length = 0;
+    for (const url of sites.slice(2)) assert.equal((await hoard(url, "blobs", 45)).stored, 45);
+    await eventually(() => storedBytes(desktop) <= 310e6, "the sites' data to shrink");
+    await look("snapshot");
+    assert.ok(
+      told.some((dialog) => dialog.kind === "storage"),
+      JSON.stringify(told),
+    );
+  });
 });
 
 const BASIC_SIGN_IN = `Basic ${Buffer.from("pat:hunter2").toString("base64")}`;

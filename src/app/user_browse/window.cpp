@@ -30,13 +30,6 @@ constexpr std::array<std::pair<Refused, std::string_view>, 4> refusal_kinds{{
     {Refused::file, "file"},
 }};
 
-void note(Run& run, std::string_view kind, std::string_view message) {
-    auto dialogs = run.dialogs.lock();
-    if (dialogs->size() < most_dialogs)
-        dialogs->push_back(
-            {std::string(kind), std::string(first_characters(message, longest_dialog_message))});
-}
-
 void note_dialog(Run& run, const shell::ScriptDialog& dialog) {
     auto kind = std::ranges::find(dialog_kinds, dialog.kind, &decltype(dialog_kinds)::value_type::first);
     note(run, kind->second, dialog.message);
@@ -64,6 +57,7 @@ void count(Loads& loads, shell::LoadNotice::Phase phase) {
 shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string url) {
     return {
         .label = run->label,
+        .store = shell::Store::research,
         .url = std::move(url),
         .title = window_title,
         .size = {1100, 850},
@@ -106,6 +100,13 @@ Result<shell::Window> open_window(const std::shared_ptr<Run>& run, std::string u
     if (run->ended.stop_requested())
         window.destroy();
     return window;
+}
+
+void note(Run& run, std::string_view kind, std::string_view message) {
+    auto dialogs = run.dialogs.lock();
+    if (dialogs->size() < most_dialogs)
+        dialogs->push_back(
+            {std::string(kind), std::string(first_characters(message, longest_dialog_message))});
 }
 
 void announce_window(const Run& run) {

@@ -51,6 +51,9 @@ struct Run {
 
 Result<shell::Window> open_window(const std::shared_ptr<Run>& run, std::string url);
 
+// Tells the run's agent with the next page it reads.
+void note(Run& run, std::string_view kind, std::string_view message);
+
 void announce_window(const Run& run);
 void emit(const Run& run, SortedJson event);
 
