@@ -392,6 +392,9 @@ e2e(
 
 e2e("the agent is told the page that it asked for, or why not", async ({ app, t, step }) => {
   const { url } = await startCountySite(t, {
+    "/reloading": "<title>Reloading</title><script>setTimeout(() => location.reload(), 30)</script>",
+    "/bouncing": "<title>Bouncing</title><script>location.replace('/parcel')</script>",
+    "/pictures": `<title>Pictures</title>The listing's text<img src="/silent">`,
     "/silent": () => {},
     "/spinning": "<title>Spinning</title><script>while (true) {}</script>",
     "/endless": (_, response) =>
@@ -403,7 +406,34 @@ e2e("the agent is told the page that it asked for, or why not", async ({ app, t,
   const pageProcesses = webProcesses(app);
   assert.equal((await act("open", { url })).title, "County records");
 
+  await step("over a page that reloads itself all the time", async () => {
+    for (let attempt = 0; attempt < 6; attempt++) {
+      assert.equal((await act("open", { url: `${url}/reloading` })).title, "Reloading");
+      const page = await act("open", { url: `${url}/parcel` });
+      assert.deepEqual([page.url, page.title, page.notice], [`${url}/parcel`, "Parcel 7", undefined]);
+    }
+  });
+
+  await step("a page that goes on to another", async () => {
+    const page = await act("open", { url: `${url}/bouncing` });
+    assert.equal(page.notice, `${url}/bouncing went on to another page by itself; this is that one.`);
+    assert.equal((await act("snapshot")).title, "Parcel 7");
+  });
+
+  await step("a page whose pictures never come", async () => {
+    const page = await act("open", { url: `${url}/pictures` });
+    assert.deepEqual(
+      [page.title, page.text, page.notice],
+      [
+        "Pictures",
+        "The listing's text",
+        `${url}/pictures was still loading after 30 seconds, so the window stopped it there; this is what it showed by then, and pictures or parts may be missing.`,
+      ],
+    );
+  });
+
   await step("loads that stall", async () => {
+    await act("open", { url });
     const silent = await act("open", { url: `${url}/silent` });
     assert.equal(
       silent.message,

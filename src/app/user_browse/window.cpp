@@ -1,5 +1,6 @@
 #include "app/user_browse/window.hpp"
 
+#include "browse/address.hpp"
 #include "embedded/resources.hpp"
 
 #include <algorithm>
@@ -23,9 +24,10 @@ constexpr std::size_t longest_dialog_message = 1000;
 
 using Refused = shell::Refusal::Kind;
 
-constexpr std::array<std::pair<Refused, std::string_view>, 4> refusal_kinds{{
+constexpr std::array<std::pair<Refused, std::string_view>, 5> refusal_kinds{{
     {Refused::download, "download"},
     {Refused::sign_in, "sign_in"},
+    {Refused::certificate, "certificate"},
     {Refused::print, "print"},
     {Refused::file, "file"},
 }};
@@ -42,9 +44,22 @@ void note_refusal(Run& run, const shell::Refusal& refusal) {
         run.asks_sign_in = true;
     auto kind = std::ranges::find(refusal_kinds, refusal.kind, &decltype(refusal_kinds)::value_type::first);
     note(run, kind->second,
-         refusal.kind == Refused::sign_in    ? refusal.realm
-         : refusal.kind == Refused::download ? refusal.url
-                                             : "");
+         refusal.kind == Refused::sign_in                                            ? refusal.realm
+         : refusal.kind == Refused::download || refusal.kind == Refused::certificate ? refusal.url
+                                                                                     : "");
+}
+
+void follow(Arrival& arrival, const shell::LoadNotice& load) {
+    using Phase = shell::LoadNotice::Phase;
+    if (load.phase == Phase::started) {
+        arrival.latest = load.url;
+        ++arrival.starts;
+        arrival.error.reset();
+    }
+    if (load.phase == Phase::committed && arrival.is_of_the_asked())
+        arrival.asked_committed = true;
+    if (load.phase == Phase::finished)
+        arrival.error = load.error;
 }
 
 void count(Loads& loads, shell::LoadNotice::Phase phase) {
@@ -70,6 +85,7 @@ shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string ur
                     run->asks_sign_in = false;
                     run->page_ended.lock()->reset();
                 }
+                follow(*run->arrival.lock(), load);
                 count(run->loads, load.phase);
             },
         // An alert would hold the page, and with it the agent, until someone answered it.
@@ -90,6 +106,10 @@ shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string ur
 }
 
 } // namespace
+
+bool Arrival::is_of_the_asked() const {
+    return starts == 1 && browse::same_page(latest, asked);
+}
 
 Result<shell::Window> open_window(const std::shared_ptr<Run>& run, std::string url) {
     auto window = TRY(shell::Window::open(options_for(run, std::move(url)), run->ended.get_token())

@@ -29,6 +29,18 @@ struct Loads {
     Counts now() const { return {started, committed, finished}; }
 };
 
+// What came of the address that the agent last opened, as far as the window's loads tell. A load starts under
+// the address of the page that sent the window on, and a redirect of the server keeps the load.
+struct Arrival {
+    std::string asked;
+    std::string latest;           // the address under which the latest load started
+    unsigned starts = 0;          // since the window was sent there
+    bool asked_committed = false; // the page asked for came, whatever followed it
+    OptionalText error;           // why the latest load failed
+
+    bool is_of_the_asked() const;
+};
+
 // One research run, as its browser knows it.
 struct Run {
     std::string key;
@@ -45,6 +57,9 @@ struct Run {
     // Its page asked for a user name and password, which only the user may give it.
     std::atomic<bool> asks_sign_in = false;
     Guarded<std::optional<shell::PageEnd>> page_ended;
+    Guarded<Arrival> arrival;
+    // How the page that the agent reads next came, when not as asked.
+    Guarded<OptionalText> notice;
     Ask ask;
     std::stop_source ended;
 };

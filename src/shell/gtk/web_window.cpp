@@ -152,7 +152,7 @@ void WebWindow::watch_loads() {
     };
     auto failed = [](WebKitWebView*, WebKitLoadEvent, char*, GError* error, WebWindow* self) -> gboolean {
         self->load_error_ = error->message;
-        return false;
+        return self->options_.on_refusal != nullptr;
     };
     // A process that we ended is told of by the load that follows; telling of it here could end that load's
     // wait before it has begun.
@@ -236,6 +236,14 @@ void WebWindow::watch_requests() {
     };
     auto ask_sign_in = [](WebKitWebView* view, WebKitAuthenticationRequest* request,
                           WebWindow* self) -> gboolean {
+        auto scheme = webkit_authentication_request_get_scheme(request);
+        if (scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED ||
+            scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED) {
+            self->refuse({.kind = Refusal::Kind::certificate, .url = address_of(view)});
+            // Without one, the handshake goes on, and the site decides.
+            webkit_authentication_request_authenticate(request, nullptr);
+            return true;
+        }
         if (self->options_.may_sign_in && self->options_.may_sign_in())
             return false;
         const char* realm = webkit_authentication_request_get_realm(request);
