@@ -2,14 +2,16 @@
 // disk but what the agent saves, nothing that outlasts its run, no dialog that waits on a person unasked.
 
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { once } from "node:events";
-import { existsSync, readdirSync, statSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { createServer } from "node:http";
+import { createServer as createHttpsServer } from "node:https";
 import { join, relative } from "node:path";
 import { startCountySite } from "../peers/county-site.js";
 import { descendantsOf, e2e, eventually, isRunning } from "./harness/index.js";
 import { nameOf } from "./harness/processes.js";
-import { endOfRun, startRun } from "./harness/research.js";
+import { endOfRun, prepareResearch, startRun } from "./harness/research.js";
 
 const BROWSER = "Research browser (Vesk)";
 
@@ -465,3 +467,125 @@ e2e("the agent is told the page that it asked for, or why not", async ({ app, t,
     assert.equal((await act("open", { url: `${url}/parcel` })).title, "Parcel 7");
   });
 });
+
+// Runs in the agent, where `pages` and `notes` are constants: opens each page, and notes what it was told.
+const openEach = async (agent) => {
+  const told = {};
+  for (const [name, url] of Object.entries(pages)) {
+    const began = Date.now();
+    told[name] = { ...(await agent.call("browser_open", { url })), seconds: (Date.now() - began) / 1000 };
+  }
+  agent.fs.writeFileSync(`${notes}.part`, JSON.stringify(told));
+  agent.fs.renameSync(`${notes}.part`, notes);
+  return "Read them all.";
+};
+
+/** A server of HTTPS on loopback with a certificate that nobody vouches for, which asks for the client's. */
+async function startUntrustedSite(t, folder) {
+  const [key, cert] = [join(folder, "site.key"), join(folder, "site.crt")];
+  execFileSync(
+    "openssl",
+    [
+      "req",
+      "-x509",
+      "-newkey",
+      "rsa:2048",
+      "-nodes",
+      "-keyout",
+      key,
+      "-out",
+      cert,
+      "-subj",
+      "/CN=127.0.0.1",
+      "-days",
+      "1",
+    ],
+    { stdio: "ignore" },
+  );
+  const options = {
+    key: readFileSync(key),
+    cert: readFileSync(cert),
+    requestCert: true,
+    rejectUnauthorized: false,
+  };
+  const server = createHttpsServer(options, (_, response) => response.end("<title>Vault</title>"));
+  await once(server.listen(0, "127.0.0.1"), "listening");
+  t.after(() => server.close());
+  return `https://127.0.0.1:${server.address().port}/`;
+}
+
+// Control characters and the marks that turn the direction of what follows them.
+const UNREADABLE = /[\u0000-\u0008\u000b-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/u;
+
+e2e(
+  "what the agent reads of a page is bounded and plain, and a failure says what failed",
+  async ({ app, desktop, t }) => {
+    const { url } = await startCountySite(t, {
+      "/title": `<script>document.title = "T".repeat(5_000_000)</script>Text`,
+      "/address": `<title>Address</title><script>history.replaceState(null, "", "/address?" + "q".repeat(1_000_000))</script>`,
+      "/lists": `<title>Lists</title><body><script>
+      for (let list = 0; list < 300; list++) {
+        const select = document.body.appendChild(document.createElement("select"));
+        for (let choice = 0; choice < 300; choice++)
+          select.add(new Option("Choice " + choice + " of list " + list + " ".padEnd(80, "·")));
+      }</script>`,
+      "/controls": `<body><script>
+      document.title = "Deed\\u202efdp.exe\\u0000\\u0007\\u001b[31m";
+      document.body.textContent = "Owner\\u202e: Pat\\u0007 Doe\\u001b[2J\\u2066done";
+      const button = document.body.appendChild(document.createElement("button"));
+      button.setAttribute("aria-label", "Pay\\u202e now\\u0000");
+      </script>`,
+    });
+    const closed = createServer();
+    await once(closed.listen(0, "127.0.0.1"), "listening");
+    const refusing = `http://127.0.0.1:${closed.address().port}/`;
+    closed.close();
+    const untrusted = await startUntrustedSite(t, desktop.folder);
+    const notes = join(desktop.folder, "told.json");
+    const pages = Object.fromEntries(
+      ["title", "address", "lists", "controls"].map((name) => [name, `${url}/${name}`]),
+    );
+    Object.assign(pages, { refusing, untrusted });
+
+    const { agent } = await prepareResearch(app, ["12 Elm St"]);
+    agent.script({ turn: openEach }, { pages, notes });
+    await app.click("#rows td", "12 Elm St");
+    await endOfRun(app, () => app.click("button", "Research this home"));
+    const told = JSON.parse(readFileSync(notes, "utf8"));
+
+    const lineOf = (name, start) => told[name].text.split("\n").find((line) => line.startsWith(start));
+    assert.equal(
+      lineOf("title", "Title: "),
+      `Title: ${"T".repeat(300)}[… title cut off after 300 characters]`,
+    );
+    const address = `${url}/address?${"q".repeat(2000 - url.length - 9)}`;
+    assert.equal(lineOf("address", "URL: "), `URL: ${address}[… URL cut off after 2000 characters]`);
+    assert.match(told.lists.text, /^\[… \d+ more not listed\]$/m);
+    for (const [name, { text }] of Object.entries(told))
+      assert.ok(text.length < 62_000, `${name}: ${text.length}`);
+
+    const controls = told.controls.text;
+    assert.ok(!UNREADABLE.test(controls), JSON.stringify(controls));
+    assert.deepEqual(
+      [lineOf("controls", "Title: "), lineOf("controls", "Owner"), lineOf("controls", "[1]")],
+      ["Title: Deedfdp.exe[31m", "Owner: Pat Doe[2Jdone", '[1] button "Pay now"'],
+    );
+
+    for (const [name, reason] of [
+      ["refusing", "Could not connect to 127.0.0.1: Connection refused"],
+      [
+        "untrusted",
+        "the site's certificate is signed by no authority that this computer trusts and is for another site, so the connection was refused",
+      ],
+    ]) {
+      assert.ok(told[name].failed, told[name].text);
+      assert.equal(
+        told[name].text,
+        `${pages[name]} didn't open: ${reason}. The window still shows the page before.`,
+      );
+    }
+    t.diagnostic(
+      `seconds: ${JSON.stringify(Object.fromEntries(Object.entries(told).map(([n, v]) => [n, v.seconds])))}`,
+    );
+  },
+);

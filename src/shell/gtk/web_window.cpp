@@ -141,6 +141,30 @@ void WebWindow::refuse(const Refusal& refusal) const {
     options_.on_refusal(refusal);
 }
 
+namespace {
+
+constexpr std::array<std::pair<GTlsCertificateFlags, std::string_view>, 7> certificate_flaws{{
+    {G_TLS_CERTIFICATE_UNKNOWN_CA, "is signed by no authority that this computer trusts"},
+    {G_TLS_CERTIFICATE_BAD_IDENTITY, "is for another site"},
+    {G_TLS_CERTIFICATE_NOT_ACTIVATED, "is not valid yet"},
+    {G_TLS_CERTIFICATE_EXPIRED, "has expired"},
+    {G_TLS_CERTIFICATE_REVOKED, "was revoked"},
+    {G_TLS_CERTIFICATE_INSECURE, "uses an insecure algorithm"},
+    {G_TLS_CERTIFICATE_GENERIC_ERROR, "could not be checked"},
+}};
+
+std::string certificate_failure(GTlsCertificateFlags flags) {
+    std::vector<std::string_view> flaws;
+    for (const auto& [flag, flaw] : certificate_flaws)
+        if (flags & flag)
+            flaws.push_back(flaw);
+    if (flaws.empty())
+        flaws.push_back(certificate_flaws.back().second);
+    return fmt::format("the site's certificate {}, so the connection was refused", join(flaws, " and "));
+}
+
+} // namespace
+
 void WebWindow::watch_loads() {
     auto changed = [](WebKitWebView*, WebKitLoadEvent event, WebWindow* self) {
         if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_FINISHED)
@@ -151,8 +175,13 @@ void WebWindow::watch_loads() {
             self->notify(LoadNotice::Phase::committed);
     };
     auto failed = [](WebKitWebView*, WebKitLoadEvent, char*, GError* error, WebWindow* self) -> gboolean {
-        self->load_error_ = error->message;
+        self->load_error_ = std::exchange(self->certificate_error_, std::nullopt).value_or(error->message);
         return self->options_.on_refusal != nullptr;
+    };
+    auto refused_certificate = [](WebKitWebView*, char*, GTlsCertificate*, GTlsCertificateFlags flags,
+                                  WebWindow* self) -> gboolean {
+        self->certificate_error_ = certificate_failure(flags);
+        return false;
     };
     // A process that we ended is told of by the load that follows; telling of it here could end that load's
     // wait before it has begun.
@@ -168,6 +197,7 @@ void WebWindow::watch_loads() {
     };
     connect(view_, "load-changed", changed, this);
     connect(view_, "load-failed", failed, this);
+    connect(view_, "load-failed-with-tls-errors", refused_certificate, this);
     connect(view_, "web-process-terminated", crashed, this);
 }
 

@@ -47,6 +47,7 @@ private:
     GtkWindow* frame_;
     WebKitWebView* view_;
     OptionalText load_error_;
+    OptionalText certificate_error_; // why the load that is failing refused the site's certificate
     bool loading_ = false;
     std::stop_source closed_;
 };
