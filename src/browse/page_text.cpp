@@ -102,7 +102,7 @@ struct DialogWording {
     std::string_view line;
 };
 
-constexpr std::array<DialogWording, 10> dialog_wordings{{
+constexpr std::array<DialogWording, 11> dialog_wordings{{
     {"alert", "alert {} (closed)"},
     {"confirm", "confirm {} (answered Cancel)"},
     {"prompt", "prompt {} (answered Cancel)"},
@@ -116,6 +116,7 @@ constexpr std::array<DialogWording, 10> dialog_wordings{{
                     "browser)"},
     {"print", "print dialog (not shown: this window doesn't print)"},
     {"file", "file chooser (not shown: a page here can't be given a file)"},
+    {"clipboard", "the page tried to write to the clipboard (refused)"},
     {"storage",
      "what {} stored was removed, but its cookies: a site may keep 50 MB and all sites 300 MB. Its "
      "pages may have lost what they saved; open them again if they don't work"},

@@ -34,7 +34,7 @@ struct ScriptDialog {
 // What a page asked for that the window turned down, where WebKit would have downloaded a file or put up a
 // dialog of its own.
 struct Refusal {
-    enum class Kind { download, sign_in, certificate, print, file };
+    enum class Kind { download, sign_in, certificate, print, file, clipboard };
 
     Kind kind = Kind::download;
     std::string url;      // the file's, or that of the page that asked
@@ -68,7 +68,8 @@ struct WindowOptions {
     // Given, the window's pages download nothing, print nothing, are handed no file and never cover the
     // screen; each attempt but the last is refused and told here. A password challenge is told too, and
     // refused unless `may_sign_in` lets WebKit's own form take it then; a request for a client certificate is
-    // refused, and a load that fails leaves the page before in place of WebKit's page of the error.
+    // refused, and a load that fails leaves the page before in place of WebKit's page of the error. Nor can
+    // they write the clipboard, whose writes are refused and told here.
     std::function<void(const Refusal&)> on_refusal;
     std::function<bool()> may_sign_in;
     // The window is blank until its next load.

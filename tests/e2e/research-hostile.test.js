@@ -9,7 +9,7 @@ import { createServer } from "node:http";
 import { createServer as createHttpsServer } from "node:https";
 import { join, relative } from "node:path";
 import { startCountySite } from "../peers/county-site.js";
-import { descendantsOf, e2e, eventually, isRunning } from "./harness/index.js";
+import { descendantsOf, e2e, eventually, isRunning, run } from "./harness/index.js";
 import { nameOf } from "./harness/processes.js";
 import { endOfRun, prepareResearch, startRun } from "./harness/research.js";
 
@@ -391,6 +391,36 @@ e2e(
     });
   },
 );
+
+// Writes the clipboard in each way that a page has, on a click and while a field is filled in.
+const COPYING = `<title>Copying</title><p>PAGE WROTE THIS</p>
+  <button onclick="navigator.clipboard?.writeText('PAGE WROTE THIS'); document.execCommand('copy')">Copy</button>
+  <input value="WAS IN THE FIELD" oninput="document.execCommand('copy')">
+  <script>
+    document.addEventListener("copy", (event) => {
+      event.clipboardData.setData("text/plain", "PAGE WROTE THIS");
+      event.preventDefault();
+    });
+  </script>`;
+
+e2e("a research page leaves the clipboard and the primary selection alone", async ({ app, desktop, t }) => {
+  const { url } = await startCountySite(t, { "/copying": COPYING });
+  const { act } = await startRun(app);
+  const selections = async () => {
+    const read = (selection) => run("xclip", ["-o", "-selection", selection], { env: desktop.env });
+    return Promise.all(["clipboard", "primary"].map(async (name) => (await read(name)).stdout));
+  };
+  const refused = [{ kind: "clipboard", message: "" }];
+
+  await act("open", { url: `${url}/copying` });
+  assert.deepEqual((await act("click", { ref: 1 })).dialogs, refused);
+  assert.deepEqual((await act("fill", { ref: 2, text: "THE AGENT TYPED" })).dialogs, refused);
+  assert.equal((await act("snapshot")).elements[1].value, "THE AGENT TYPED");
+  const told = await act("snapshot");
+  assert.equal(told.dialogs, undefined);
+  for (const held of await selections())
+    assert.ok(!/PAGE WROTE|WAS IN THE FIELD|THE AGENT TYPED/.test(held), held);
+});
 
 e2e("the agent is told the page that it asked for, or why not", async ({ app, t, step }) => {
   const { url } = await startCountySite(t, {

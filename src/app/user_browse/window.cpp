@@ -24,12 +24,13 @@ constexpr std::size_t longest_dialog_message = 1000;
 
 using Refused = shell::Refusal::Kind;
 
-constexpr std::array<std::pair<Refused, std::string_view>, 5> refusal_kinds{{
+constexpr std::array<std::pair<Refused, std::string_view>, 6> refusal_kinds{{
     {Refused::download, "download"},
     {Refused::sign_in, "sign_in"},
     {Refused::certificate, "certificate"},
     {Refused::print, "print"},
     {Refused::file, "file"},
+    {Refused::clipboard, "clipboard"},
 }};
 
 void note_dialog(Run& run, const shell::ScriptDialog& dialog) {

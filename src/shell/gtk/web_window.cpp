@@ -1,5 +1,6 @@
 #include "shell/gtk/web_window.hpp"
 
+#include "embedded/resources.hpp"
 #include "support/guarded.hpp"
 
 #include <algorithm>
@@ -284,8 +285,38 @@ void WebWindow::watch_requests() {
     };
     connect(view_, "run-file-chooser", refuse_file, this);
     connect(view_, "authenticate", ask_sign_in, this);
+    keep_clipboard();
     // Told that it may not, the page gets its own refusal.
     webkit_settings_set_enable_fullscreen(webkit_web_view_get_settings(view_), false);
+}
+
+namespace {
+
+void turn_off(WebKitSettings* settings, std::string_view feature) {
+    Owned<WebKitFeatureList, webkit_feature_list_unref> features(webkit_settings_get_all_features());
+    for (gsize index = 0; index < webkit_feature_list_get_length(features.get()); ++index) {
+        auto* candidate = webkit_feature_list_get(features.get(), index);
+        if (webkit_feature_get_identifier(candidate) == feature)
+            webkit_settings_set_feature_enabled(settings, candidate, false);
+    }
+}
+
+} // namespace
+
+// A script that the page runs as if a person had clicked, as the agent's are, may otherwise write it.
+void WebWindow::keep_clipboard() {
+    turn_off(webkit_web_view_get_settings(view_), "AsyncClipboardAPI");
+    auto* content = webkit_web_view_get_user_content_manager(view_);
+    Owned<WebKitUserScript, webkit_user_script_unref> script(
+        webkit_user_script_new(std::string(embedded::resources::shell_keep_clipboard_js()).c_str(),
+                               WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content, script.get());
+    auto refused = [](WebKitUserContentManager*, JSCValue*, WebWindow* self) {
+        self->refuse({.kind = Refusal::Kind::clipboard, .url = address_of(self->view_)});
+    };
+    connect(content, "script-message-received::veskClipboard", refused, this);
+    webkit_user_content_manager_register_script_message_handler(content, "veskClipboard");
 }
 
 void WebWindow::watch_closing() {
@@ -298,6 +329,7 @@ void WebWindow::watch_closing() {
 }
 
 void WebWindow::end() {
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
     g_signal_handlers_disconnect_by_data(std::exchange(view_, nullptr), this);
     g_signal_handlers_disconnect_by_data(std::exchange(frame_, nullptr), this);
     // The entry may be the last owner of this object.

@@ -37,6 +37,7 @@ private:
     void watch_dialogs();
     void watch_requests();
     void watch_closing();
+    void keep_clipboard();
     bool allows(WebKitPolicyDecision* decision) const;
     bool shows(WebKitResponsePolicyDecision* decision) const;
     void refuse(const Refusal& refusal) const;
