@@ -13,8 +13,8 @@ using namespace std::chrono_literals;
 namespace store = shell::research_store;
 
 constexpr std::string_view label_prefix = "browse-";
-// Measuring costs a walk of a few folders; a page writes a few hundred megabytes a second at most.
-constexpr auto between_measures = 250ms;
+// Measuring costs a walk of a few folders, and a page may write a few hundred megabytes a second.
+constexpr auto between_measures = 100ms;
 constexpr auto time_to_forget = 10s;
 
 Result<std::string> random_token() {
