@@ -425,6 +425,8 @@ e2e("a research page leaves the clipboard and the primary selection alone", asyn
 e2e("the agent is told the page that it asked for, or why not", async ({ app, t, step }) => {
   const { url } = await startCountySite(t, {
     "/reloading": "<title>Reloading</title><script>setTimeout(() => location.reload(), 30)</script>",
+    // Long enough for the page before to send the window elsewhere first.
+    "/slow": (_, response) => setTimeout(() => response.end("<title>Slow</title>At last"), 300),
     "/bouncing": "<title>Bouncing</title><script>location.replace('/parcel')</script>",
     "/pictures": `<title>Pictures</title>The listing's text<img src="/silent">`,
     "/silent": () => {},
@@ -441,8 +443,8 @@ e2e("the agent is told the page that it asked for, or why not", async ({ app, t,
   await step("over a page that reloads itself all the time", async () => {
     for (let attempt = 0; attempt < 6; attempt++) {
       assert.equal((await act("open", { url: `${url}/reloading` })).title, "Reloading");
-      const page = await act("open", { url: `${url}/parcel` });
-      assert.deepEqual([page.url, page.title, page.notice], [`${url}/parcel`, "Parcel 7", undefined]);
+      const page = await act("open", { url: `${url}/slow` });
+      assert.deepEqual([page.url, page.title, page.notice], [`${url}/slow`, "Slow", undefined]);
     }
   });
 
