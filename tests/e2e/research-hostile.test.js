@@ -392,10 +392,15 @@ e2e(
   },
 );
 
-// Writes the clipboard in each way that a page has, on a click and while a field is filled in.
+// Writes the clipboard in each way that a page has, on a click and while a field is filled in, and selects text,
+// which takes the primary selection, also in a frame of its own.
 const COPYING = `<title>Copying</title><p>PAGE WROTE THIS</p>
   <button onclick="navigator.clipboard?.writeText('PAGE WROTE THIS'); document.execCommand('copy')">Copy</button>
-  <input value="WAS IN THE FIELD" oninput="document.execCommand('copy')">
+  <input value="WAS IN THE FIELD" oninput="this.select(); document.execCommand('copy')">
+  <button onclick="getSelection().selectAllChildren(document.querySelector('p'))">Select</button>
+  <button onclick="const frame = document.body.appendChild(document.createElement('iframe'));
+    const field = document.body.appendChild(document.createElement('textarea'));
+    field.value = 'PAGE WROTE THIS'; frame.contentWindow.HTMLTextAreaElement.prototype.select.call(field)">Select in a frame</button>
   <script>
     document.addEventListener("copy", (event) => {
       event.clipboardData.setData("text/plain", "PAGE WROTE THIS");
@@ -414,10 +419,10 @@ e2e("a research page leaves the clipboard and the primary selection alone", asyn
 
   await act("open", { url: `${url}/copying` });
   assert.deepEqual((await act("click", { ref: 1 })).dialogs, refused);
-  assert.deepEqual((await act("fill", { ref: 2, text: "THE AGENT TYPED" })).dialogs, refused);
+  assert.deepEqual((await act("fill", { ref: 2, text: "THE AGENT TYPED" })).dialogs, [...refused, ...refused]);
   assert.equal((await act("snapshot")).elements[1].value, "THE AGENT TYPED");
-  const told = await act("snapshot");
-  assert.equal(told.dialogs, undefined);
+  for (const ref of [3, 4]) assert.deepEqual((await act("click", { ref })).dialogs, refused);
+  assert.equal((await act("snapshot")).dialogs, undefined);
   for (const held of await selections())
     assert.ok(!/PAGE WROTE|WAS IN THE FIELD|THE AGENT TYPED/.test(held), held);
 });
