@@ -419,7 +419,10 @@ e2e("a research page leaves the clipboard and the primary selection alone", asyn
 
   await act("open", { url: `${url}/copying` });
   assert.deepEqual((await act("click", { ref: 1 })).dialogs, refused);
-  assert.deepEqual((await act("fill", { ref: 2, text: "THE AGENT TYPED" })).dialogs, [...refused, ...refused]);
+  assert.deepEqual((await act("fill", { ref: 2, text: "THE AGENT TYPED" })).dialogs, [
+    ...refused,
+    ...refused,
+  ]);
   assert.equal((await act("snapshot")).elements[1].value, "THE AGENT TYPED");
   for (const ref of [3, 4]) assert.deepEqual((await act("click", { ref })).dialogs, refused);
   assert.equal((await act("snapshot")).dialogs, undefined);
@@ -552,6 +555,7 @@ async function startUntrustedSite(t, folder) {
 }
 
 // Control characters and the marks that turn the direction of what follows them.
+// biome-ignore lint/suspicious/noControlCharactersInRegex: they are what it looks for
 const UNREADABLE = /[\u0000-\u0008\u000b-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/u;
 
 e2e(

@@ -153,8 +153,9 @@ Result<> Page::navigate(const std::string& url) const {
     bool afresh = free_if_stuck(*this);
     for (int attempt = 1;; ++attempt) {
         auto before = run.loads.now();
-        bool loads_nothing = !afresh && is_place_in(url, window.url(stop).value_or(""));
-        expect(url);
+        auto shown = window.url(stop).value_or("");
+        bool loads_nothing = !afresh && is_place_in(url, shown);
+        expect(url, shown);
         TRY(window.navigate(url, stop).context("browser"));
         if (loads_nothing) {
             settle(*this);
@@ -171,8 +172,8 @@ Result<> Page::navigate(const std::string& url) const {
     }
 }
 
-void Page::expect(const std::string& url) const {
-    *run.arrival.lock() = {.asked = url};
+void Page::expect(const std::string& url, const std::string& shown) const {
+    *run.arrival.lock() = {.asked = url, .before = shown};
     run.notice.lock()->reset();
 }
 

@@ -25,8 +25,8 @@ struct Page {
     // come is no error, however long the rest of it takes, nor one that went on to another by itself: the
     // next snapshot tells of each. A file in its place is one, and so is a load that failed.
     Result<> arrive(const std::string& url, const Loads::Counts& before) const;
-    // Before the window is sent to the address.
-    void expect(const std::string& url) const;
+    // Before the window is sent to the address from the one that it shows.
+    void expect(const std::string& url, const std::string& shown) const;
 };
 
 } // namespace vesk_app_lib::user_browse

@@ -54,11 +54,14 @@ void follow(Arrival& arrival, const shell::LoadNotice& load) {
     using Phase = shell::LoadNotice::Phase;
     if (load.phase == Phase::started) {
         arrival.latest = load.url;
+        arrival.committed.clear();
         ++arrival.starts;
         arrival.error.reset();
     }
-    if (load.phase == Phase::committed && arrival.is_of_the_asked())
-        arrival.asked_committed = true;
+    if (load.phase == Phase::committed) {
+        arrival.committed = load.url;
+        arrival.asked_committed = arrival.asked_committed || arrival.is_of_the_asked();
+    }
     if (load.phase == Phase::finished)
         arrival.error = load.error;
 }
@@ -109,7 +112,9 @@ shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string ur
 } // namespace
 
 bool Arrival::is_of_the_asked() const {
-    return starts == 1 && browse::same_page(latest, asked);
+    using browse::same_page;
+    bool brought_it = committed.empty() || same_page(committed, asked) || !same_page(committed, before);
+    return starts == 1 && same_page(latest, asked) && brought_it;
 }
 
 Result<shell::Window> open_window(const std::shared_ptr<Run>& run, std::string url) {

@@ -33,11 +33,15 @@ struct Loads {
 // the address of the page that sent the window on, and a redirect of the server keeps the load.
 struct Arrival {
     std::string asked;
+    std::string before;           // the page that the window showed then
     std::string latest;           // the address under which the latest load started
+    std::string committed;        // that of the page that the latest load brought, if it brought one
     unsigned starts = 0;          // since the window was sent there
     bool asked_committed = false; // the page asked for came, whatever followed it
     OptionalText error;           // why the latest load failed
 
+    // A page that reloads itself can take the place of the one asked for under its address; it brings back
+    // the page before, where a redirect of the server brings another.
     bool is_of_the_asked() const;
 };
 
