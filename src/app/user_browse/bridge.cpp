@@ -47,6 +47,8 @@ Result<std::string> Bridge::register_run(std::string key, Id thread, std::option
     run->project = project;
     run->label = fmt::format("{}{}", label_prefix, next_window_++);
     runs_.lock()->emplace(token, std::move(run));
+    std::scoped_lock lock(run_added_lock_);
+    run_added_.notify_all();
     return token;
 }
 
@@ -87,9 +89,10 @@ void Bridge::repeat_events() {
 }
 
 void Bridge::keep_sites_in_bounds(const std::stop_token& stop) {
+    auto runs_go = [this] { return !runs_.lock()->empty(); };
     while (sleep_for(between_measures, stop)) {
-        if (runs_.lock()->empty())
-            continue;
+        if (std::unique_lock lock(run_added_lock_); !run_added_.wait(lock, stop, runs_go))
+            return;
         auto measure = store::measure();
         auto left = measure.in_all;
         std::vector<std::string> forgotten;

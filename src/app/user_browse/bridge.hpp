@@ -8,6 +8,7 @@
 #include "store/db.hpp"
 #include "support/guarded.hpp"
 
+#include <condition_variable>
 #include <map>
 #include <thread>
 
@@ -49,6 +50,9 @@ private:
     Paths paths_;
     Guarded<std::map<std::string, std::shared_ptr<Run>>> runs_; // by token
     std::atomic<std::uint64_t> next_window_ = 1;
+    // Wakes the measuring of sites' storage, which sleeps while no run goes.
+    std::mutex run_added_lock_;
+    std::condition_variable_any run_added_;
     std::jthread bounds_{[this](const std::stop_token& stop) { keep_sites_in_bounds(stop); }};
     browse::Server server_; // last, so that its threads end first
 };
