@@ -8,7 +8,17 @@ function pageScript(op, arg) {
   const INTERACTIVE =
     "a[href], button, input:not([type=hidden]), select, textarea, summary, [role=button], [role=link], " +
     "[role=tab], [role=menuitem], [role=checkbox], [role=radio], [role=option], [onclick]";
-  const LIMITS = { elements: 400, label: 100, options: 40, value: 200, text: 100000, wording: 3000 };
+  const LIMITS = {
+    elements: 400,
+    label: 100,
+    options: 40,
+    value: 200,
+    text: 100000,
+    wording: 3000,
+    // Beyond what the agent is shown, so that the application can tell that it was cut.
+    title: 1000,
+    url: 10000,
+  };
   // Lower frames are only the badge of an invisible captcha.
   const CAPTCHA_HEIGHT = 65;
   const CAPTCHA_SOURCE = /recaptcha|hcaptcha|turnstile|captcha|challenges\.cloudflare\.com/i;
@@ -42,18 +52,23 @@ function pageScript(op, arg) {
     return element.getAttribute("role") || tag;
   }
 
+  // Each read only when those before it gave nothing: the text of a long list box takes long to lay out.
   function labelOf(element) {
     const candidates = [
-      element.getAttribute("aria-label"),
-      element.labels?.[0]?.innerText,
-      element.innerText,
-      element.localName === "input" && BUTTON_TYPES.includes(element.type) ? element.value : "",
-      element.getAttribute("placeholder"),
-      element.getAttribute("title"),
-      element.querySelector("img[alt]")?.alt,
-      element.getAttribute("name"),
+      () => element.getAttribute("aria-label"),
+      () => element.labels?.[0]?.innerText,
+      () => (element.localName === "select" ? "" : element.innerText),
+      () => (element.localName === "input" && BUTTON_TYPES.includes(element.type) ? element.value : ""),
+      () => element.getAttribute("placeholder"),
+      () => element.getAttribute("title"),
+      () => element.querySelector("img[alt]")?.alt,
+      () => element.getAttribute("name"),
     ];
-    return candidates.map(clean).find(Boolean) ?? "";
+    for (const candidate of candidates) {
+      const label = clean(candidate());
+      if (label) return label;
+    }
+    return "";
   }
 
   function holdsText(element) {
@@ -102,7 +117,8 @@ function pageScript(op, arg) {
   function snapshot() {
     const elements = numberElements();
     const text = cut(document.body?.innerText ?? "", LIMITS.text);
-    return { url: location.href, title: document.title, text, elements, blocked: humanCheck(text) };
+    const [url, title] = [cut(location.href, LIMITS.url), cut(document.title, LIMITS.title)];
+    return { url, title, text, elements, blocked: humanCheck(text) };
   }
 
   function click(element) {
@@ -167,6 +183,12 @@ function pageScript(op, arg) {
     const element = document.querySelector(`[${REF}="${Number(arg.ref)}"]`);
     if (!element) return { error: `there's no element [${arg.ref}] on the page now; take a new snapshot` };
     element.scrollIntoView({ block: "center" });
+    // A field that a script focuses has all its text selected, which would take the primary selection.
+    try {
+      element.setSelectionRange?.(element.value.length, element.value.length);
+    } catch {
+      // Fields of some types have no selection.
+    }
     element.focus?.();
     const error = work(element);
     return error ? { error } : { ok: true };

@@ -81,12 +81,9 @@ Result<> AppBrowser::open_for_user(const std::string& url, const std::stop_token
 
 Result<std::vector<std::string>> AppBrowser::cookie_names(const std::string& url,
                                                           const std::stop_token& stop) {
-    // All windows share one jar, so asking needs no visit to the site.
-    auto window = Window::find(shell::main_label);
-    if (!window)
-        return stopped();
+    // The site's windows share the main window's jar, so asking needs no visit to the site.
     std::vector<std::string> names;
-    for (auto& cookie : TRY(window->cookies(url, stop)))
+    for (auto& cookie : TRY(shell::cookies(shell::Store::application, url, stop)))
         if (!cookie.value.empty())
             names.push_back(std::move(cookie.name));
     return names;

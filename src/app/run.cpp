@@ -27,6 +27,7 @@ Result<shell::Ending> run_shell(const Paths& paths) {
     return shell::run({
         .configuration = configuration(),
         .storage = paths.data / "webview",
+        .research_storage = paths.data / "research-sites",
         .schemes =
             {
                 {"attachment", [&](const auto& request) { services->schemes.attachment_protocol(request); }},

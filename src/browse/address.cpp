@@ -23,7 +23,33 @@ Result<> check_syntax(const std::string& url) {
     return {};
 }
 
+struct Page {
+    std::string scheme, host, path, query;
+    int port = -1;
+
+    bool operator==(const Page&) const = default;
+};
+
+std::optional<Page> page_of(std::string_view url) {
+    constexpr auto flags =
+        GUriFlags(G_URI_FLAGS_PARSE_RELAXED | G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE);
+    Owned<GUri, g_uri_unref> uri(g_uri_parse(std::string(url).c_str(), flags, nullptr));
+    if (!uri)
+        return std::nullopt;
+    auto text = [](const char* part) { return std::string(part ? part : ""); };
+    Page page{ascii_lower(text(g_uri_get_scheme(uri.get()))), ascii_lower(text(g_uri_get_host(uri.get()))),
+              text(g_uri_get_path(uri.get())), text(g_uri_get_query(uri.get())), g_uri_get_port(uri.get())};
+    if (page.path.empty())
+        page.path = "/";
+    return page;
+}
+
 } // namespace
+
+bool same_page(std::string_view one, std::string_view other) {
+    auto first = page_of(one);
+    return first && first == page_of(other);
+}
 
 Result<> check_url(std::string_view url) {
     auto lowered = ascii_lower(trim(url));

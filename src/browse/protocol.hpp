@@ -28,7 +28,8 @@ struct Element {
 // An alert, confirm, prompt or leave-page question that the page put up, and the window answered at once; or
 // what the window refused it: a download, a sign-in, printing, a file.
 struct Dialog {
-    // "alert", "confirm", "prompt", "leave_page", "download", "sign_in", "print" or "file"
+    // "alert", "confirm", "prompt", "leave_page", "download", "sign_in", "certificate", "print", "file",
+    // "clipboard" or "storage"
     std::string kind;
     std::string message; // a download's address, a sign-in's realm
 
@@ -45,10 +46,12 @@ struct Snapshot {
     OptionalText blocked; // the human check that it seems to show, as in "a captcha"
     // Those since the agent last read a page of the run; older tool servers pass over the member.
     std::vector<Dialog> dialogs;
+    // How the page came, when it is not the one that the agent opened, or not all of it.
+    OptionalText notice;
 
-    VESK_RECORD(Snapshot, url, title, text, elements, blocked, dialogs)
+    VESK_RECORD(Snapshot, url, title, text, elements, blocked, dialogs, notice)
     static constexpr auto required = word_list("url");
-    static constexpr auto left_out_when_empty = word_list("dialogs");
+    static constexpr auto left_out_when_empty = word_list("dialogs", "notice");
 
     // As text of a bounded length.
     std::string for_agent() const;

@@ -1,6 +1,7 @@
 #include "shell/shell.hpp"
 
 #include "shell/gtk/color_scheme.hpp"
+#include "shell/gtk/contexts.hpp"
 #include "shell/gtk/main_window.hpp"
 #include "shell/gtk/outbox.hpp"
 #include "shell/gtk/schemes.hpp"
@@ -8,7 +9,6 @@
 #include <gio/gunixconnection.h>
 #include <gio/gunixsocketaddress.h>
 #include <glib-unix.h>
-#include <sys/statvfs.h>
 
 #include <csignal>
 
@@ -40,42 +40,6 @@ void set_icon(std::string_view png) {
         gtk_window_set_default_icon(icon.get());
 }
 
-void refuse_download(WebKitWebContext*, WebKitDownload* download, void*) {
-    if (!WebWindow::may_download(download))
-        webkit_download_cancel(download);
-}
-
-// What the sites of all windows may keep, apart from their cookies: WebKit takes it as shares of the disk.
-constexpr double most_stored_by_a_site = 50e6;
-constexpr double most_stored_in_all = 300e6;
-
-std::pair<double, double> storage_ratios(const fs::path& storage) {
-    struct statvfs disk {};
-    if (statvfs(storage.c_str(), &disk) != 0 || disk.f_blocks == 0)
-        return {0, 0};
-    double capacity = double(disk.f_blocks) * double(disk.f_frsize);
-    return {std::min(1.0, most_stored_by_a_site / capacity), std::min(1.0, most_stored_in_all / capacity)};
-}
-
-Object<WebKitWebContext> create_context(const fs::path& storage) {
-    // The cookies are the user's sign-ins. A folder that cannot be made only means that nothing is kept.
-    ignore(create_folder(storage));
-    std::error_code ignored;
-    fs::permissions(storage, fs::perms::owner_all, ignored);
-
-    // A disk that cannot be measured keeps nothing of the sites but their cookies.
-    auto [by_a_site, in_all] = storage_ratios(storage);
-    Object<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
-        "base-data-directory", storage.c_str(), "base-cache-directory", (storage / "cache").c_str(),
-        "origin-storage-ratio", by_a_site, "total-storage-ratio", in_all, nullptr));
-    Object<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
-    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context.get()),
-                                                 (storage / "cookies.sqlite3").c_str(),
-                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    connect(context.get(), "download-started", refuse_download);
-    return context;
-}
-
 // GLib 2.74 deadlocks when a worker registers a type while this thread sets up a class that needs the same
 // type: the session bus connects on a worker just as WebKit's classes start, and both want the socket types.
 // Registered here first, before any worker runs, they are only looked up later.
@@ -101,9 +65,9 @@ Result<Ending> run(const Application& application) {
     register_shared_types();
     follow_color_scheme();
 
-    auto context = create_context(application.storage);
-    register_schemes(context.get(), application);
-    MainWindow window(application, context.get(), end_loop);
+    Contexts contexts(application);
+    register_schemes(contexts.application(), application);
+    MainWindow window(application, contexts.application(), end_loop);
     // Until the set-up is done, a signal to end ends the process at once: what it writes is all or nothing.
     auto ready = application.set_up();
     if (ready) {

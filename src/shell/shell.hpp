@@ -68,8 +68,10 @@ struct Configuration {
 
 struct Application {
     Configuration configuration;
-    // Where the web views keep cookies, local storage and their cache.
+    // Where the web views keep cookies, local storage and their cache: the application's windows, and the
+    // research windows apart.
     fs::path storage;
+    fs::path research_storage;
     std::map<std::string, SchemeHandler> schemes;
     // Called once the main window exists and before its page is served. An error ends start-up.
     std::function<Result<>()> set_up;

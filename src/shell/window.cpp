@@ -1,5 +1,6 @@
 #include "shell/window.hpp"
 
+#include "shell/gtk/contexts.hpp"
 #include "shell/gtk/web_window.hpp"
 
 namespace vesk_core::shell {
@@ -70,8 +71,11 @@ Result<Window> Window::open(WindowOptions options, const std::stop_token& stop) 
     return ask_gui<Window>({}, [options = std::move(options)](const Answer<Window>& answer) {
         if (WebWindow::find(options.label))
             return answer(fail("a window with the label {} already exists", in_quotes(options.label)));
-        auto* context = webkit_web_view_get_context(WebWindow::find(main_label)->view());
-        auto window = WebWindow::create(options, WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context)));
+        auto* context = context_of(options.store);
+        if (!context)
+            return answer(fail("the application is closing"));
+        auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+        auto window = WebWindow::create(options, view);
         window->appear(options.appearance);
         window->load(options.url);
         answer(Window(window));
@@ -139,19 +143,20 @@ Result<Json> Window::evaluate(const std::string& script, const std::stop_token& 
     return parse_json(without_lone_surrogates(TRY(ask_view<std::string>(window_, stop, job))));
 }
 
-Result<std::vector<Cookie>> Window::cookies(const std::string& url, const std::stop_token& stop) const {
+Result<std::vector<Cookie>> cookies(Store store, const std::string& url, const std::stop_token& stop) {
     using Cookies = std::vector<Cookie>;
-    return ask_view<Cookies>(
-        window_, stop, [url = lossy_utf8(url)](WebKitWebView* view, const Answer<Cookies>& answer) {
-            auto* jar = webkit_web_context_get_cookie_manager(webkit_web_view_get_context(view));
-            auto done = [=](GAsyncResult* result) {
-                GlibError error;
-                auto cookies =
-                    take_cookies(webkit_cookie_manager_get_cookies_finish(jar, result, error.out()));
-                error ? answer(error.failure()) : answer(std::move(cookies));
-            };
-            webkit_cookie_manager_get_cookies(jar, url.c_str(), nullptr, on_done, then(done));
-        });
+    return ask_gui<Cookies>(stop, [store, url = lossy_utf8(url)](const Answer<Cookies>& answer) {
+        auto* context = context_of(store);
+        if (!context)
+            return answer(fail("the application is closing"));
+        auto* jar = webkit_web_context_get_cookie_manager(context);
+        auto done = [=](GAsyncResult* result) {
+            GlibError error;
+            auto cookies = take_cookies(webkit_cookie_manager_get_cookies_finish(jar, result, error.out()));
+            error ? answer(error.failure()) : answer(std::move(cookies));
+        };
+        webkit_cookie_manager_get_cookies(jar, url.c_str(), nullptr, on_done, then(done));
+    });
 }
 
 void Window::set_title(const std::string& title) const {

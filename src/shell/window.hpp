@@ -1,5 +1,5 @@
-// Windows that show pages of the web. They share the main window's cookies, which outlast the process, and
-// get nothing else of the application: no commands, no events and none of its schemes.
+// Windows that show pages of the web. They get nothing of the application: no commands, no events and none of
+// its schemes. Each keeps what its sites store in one of two stores, whose cookies outlast the process.
 #pragma once
 
 #include "shell/shell.hpp"
@@ -34,7 +34,7 @@ struct ScriptDialog {
 // What a page asked for that the window turned down, where WebKit would have downloaded a file or put up a
 // dialog of its own.
 struct Refusal {
-    enum class Kind { download, sign_in, print, file };
+    enum class Kind { download, sign_in, certificate, print, file, clipboard };
 
     Kind kind = Kind::download;
     std::string url;      // the file's, or that of the page that asked
@@ -42,12 +42,17 @@ struct Refusal {
     bool is_page = false; // a download that was to be the page itself, whose load ends there
 };
 
+// The main window shares its store with the listing site's windows; research windows have one of their own,
+// in which the sites keep only their cookies for good (research_store.hpp).
+enum class Store { application, research };
+
 // Why the process that ran a page ended when nobody asked it to.
 enum class PageEnd { crashed, out_of_memory };
 
 // The callbacks run on the GUI thread and must not wait.
 struct WindowOptions {
     std::string label; // at most one open window has it
+    Store store = Store::application;
     std::string url;
     std::string title;
     Size size{1100, 850};
@@ -62,7 +67,9 @@ struct WindowOptions {
     std::function<void(const ScriptDialog&)> on_dialog;
     // Given, the window's pages download nothing, print nothing, are handed no file and never cover the
     // screen; each attempt but the last is refused and told here. A password challenge is told too, and
-    // refused unless `may_sign_in` lets WebKit's own form take it then.
+    // refused unless `may_sign_in` lets WebKit's own form take it then; a request for a client certificate is
+    // refused, and a load that fails leaves the page before in place of WebKit's page of the error. Nor can
+    // they write the clipboard, whose writes are refused and told here.
     std::function<void(const Refusal&)> on_refusal;
     std::function<bool()> may_sign_in;
     // The window is blank until its next load.
@@ -88,6 +95,9 @@ struct Document {
     std::string body;
 };
 
+// Those that a window of the store would send to the address, HTTP-only ones included.
+Result<std::vector<Cookie>> cookies(Store store, const std::string& url, const std::stop_token& stop);
+
 // A handle: copies name the same window, and dropping them leaves it open. Once it has closed, whatever
 // returns a result fails with "the browser window closed", also in mid-wait, and the rest does nothing.
 class Window {
@@ -109,8 +119,6 @@ public:
     // The value of a script in the page's main frame; null for one that JSON cannot hold. What the script
     // throws is an error. A busy page never answers, so give it a time limit.
     Result<Json> evaluate(const std::string& script, const std::stop_token& stop) const;
-    // Those that the window would send to the address, HTTP-only ones included.
-    Result<std::vector<Cookie>> cookies(const std::string& url, const std::stop_token& stop) const;
 
     // These do not wait, and take effect in order.
     void set_title(const std::string& title) const;

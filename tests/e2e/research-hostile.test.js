@@ -2,11 +2,16 @@
 // disk but what the agent saves, nothing that outlasts its run, no dialog that waits on a person unasked.
 
 import assert from "node:assert/strict";
-import { readdirSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { once } from "node:events";
+import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
+import { createServer } from "node:http";
+import { createServer as createHttpsServer } from "node:https";
+import { join, relative } from "node:path";
 import { startCountySite } from "../peers/county-site.js";
-import { descendantsOf, e2e, eventually, isRunning } from "./harness/index.js";
+import { descendantsOf, e2e, eventually, isRunning, run } from "./harness/index.js";
 import { nameOf } from "./harness/processes.js";
-import { endOfRun, startRun } from "./harness/research.js";
+import { endOfRun, prepareResearch, startRun } from "./harness/research.js";
 
 const BROWSER = "Research browser (Vesk)";
 
@@ -90,16 +95,140 @@ e2e(
   },
 );
 
-// Stores a megabyte at a time until it is refused, or has 200 MB. A site's bound covers all its kinds of storage;
-// IndexedDB only waits at it, where the cache is refused.
-const STORE = `<title>Storing</title><script>
+// Registers a service worker that answers for the site's /answer, and stores a little of every other kind.
+const KEEP = `<title>Keeping</title><script>
   document.cookie = "signed=in; max-age=86400";
+  localStorage.setItem("kept", "yes");
+  const opened = new Promise((resolve, reject) => {
+    const request = indexedDB.open("kept", 1);
+    request.onupgradeneeded = () => request.result.createObjectStore("files");
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  (async () => {
+    await navigator.serviceWorker.register("/worker.js");
+    await navigator.serviceWorker.ready;
+    await (await caches.open("kept")).put("/kept", new Response("kept"));
+    const files = (await opened).transaction("files", "readwrite");
+    files.objectStore("files").put(new Blob([new Uint8Array(1 << 20)]), "blob");
+    await new Promise((resolve) => (files.oncomplete = resolve));
+    document.title = "kept";
+  })().catch((error) => (document.title = String(error)));
+</script>`;
+
+const WORKER = `self.addEventListener("install", () => self.skipWaiting());
+self.addEventListener("activate", (event) => event.waitUntil(clients.claim()));
+self.addEventListener("fetch", (event) => {
+  if (new URL(event.request.url).pathname === "/answer")
+    event.respondWith(new Response("<title>SERVED BY THE WORKER</title>", { headers: { "content-type": "text/html" } }));
+});`;
+
+// What the site finds of what it stored.
+const KEPT = `<title>Looking</title><script>
+  (async () => {
+    const registrations = await navigator.serviceWorker.getRegistrations();
+    const databases = await indexedDB.databases();
+    document.title = JSON.stringify({
+      cookie: document.cookie, local: localStorage.getItem("kept"), caches: (await caches.keys()).length,
+      databases: databases.length, workers: registrations.length });
+  })();
+</script>`;
+
+// Where WebKit keeps what sites store, in the folder of a store; the rest is its own bookkeeping.
+const SITE_DATA =
+  /^(databases|localstorage|serviceworkers|storage\/[^/]+\/|cache\/CacheStorage\/[^/]+\/|cache\/WebKitCache\/[^/]+\/Records)/;
+
+/** What the research windows' sites store, but their cookies, as its files with their sizes. */
+function researchStore(desktop) {
+  const folder = join(desktop.data, "research-sites");
+  if (!existsSync(folder)) return [];
+  return readdirSync(folder, { recursive: true, withFileTypes: true })
+    .filter((entry) => entry.isFile())
+    .map((entry) => relative(folder, join(entry.parentPath, entry.name)))
+    .filter((path) => SITE_DATA.test(path))
+    .map((path) => `${path} ${statSync(join(folder, path)).size}`);
+}
+
+e2e("a research site keeps only its cookies past the run", async ({ app, desktop, t, step }) => {
+  const { url } = await startCountySite(t, {
+    "/keep": KEEP,
+    "/worker.js": (_, response) => response.writeHead(200, { "content-type": "text/javascript" }).end(WORKER),
+    "/answer": "<title>SERVER ORIGINAL</title>",
+    "/kept": KEPT,
+  });
+  await app.evaluate(() => localStorage.setItem("vesk.view", "kept"));
+  const mainPageKeeps = () => app.evaluate(() => localStorage.getItem("vesk.view"));
+  const { act, again } = await startRun(app);
+  // Once the page's script has done its work.
+  const titleOf = async (path, run = { act }) => {
+    await run.act("open", { url: `${url}${path}` });
+    return eventually(async () => {
+      const { title } = await run.act("snapshot");
+      return !/^(Keeping|Looking)$/.test(title) && title;
+    });
+  };
+  const nothingBut = { cookie: "signed=in", local: null, caches: 0, databases: 0, workers: 0 };
+
+  await step("during the run the site has what it stored", async () => {
+    assert.equal(await titleOf("/keep"), "kept");
+    assert.equal(await titleOf("/answer"), "SERVED BY THE WORKER");
+  });
+
+  await step("a later run finds its cookies and nothing else", async () => {
+    await endOfRun(app, () => app.click(".agent-head button", "Stop"));
+    assert.deepEqual(researchStore(desktop), []);
+    const next = await again();
+    assert.deepEqual(JSON.parse(await titleOf("/kept", next)), nothingBut);
+    assert.equal(await titleOf("/answer", next), "SERVER ORIGINAL");
+    assert.equal(await mainPageKeeps(), "kept");
+    await endOfRun(app, () => app.click(".agent-head button", "Stop"));
+  });
+
+  await step("so does the run after one that a kill ended", async () => {
+    const next = await again();
+    assert.equal(await titleOf("/keep", next), "kept");
+    assert.ok(researchStore(desktop).some((file) => file.includes("indexeddb")));
+    process.kill(app.pid, "SIGKILL");
+    await app.ended();
+    await app.startAgain();
+    assert.deepEqual(researchStore(desktop), []);
+    const after = await again();
+    assert.deepEqual(JSON.parse(await titleOf("/kept", after)), nothingBut);
+    assert.equal(await titleOf("/answer", after), "SERVER ORIGINAL");
+    assert.equal(await mainPageKeeps(), "kept");
+  });
+});
+
+/** Bytes that the research windows' sites keep on the disk, but their cookies. */
+const storedBytes = (desktop) =>
+  researchStore(desktop).reduce((sum, file) => sum + Number(file.split(" ").at(-1)), 0);
+
+// Stores a megabyte at a time of the kind that the query names, until it has as many as the query says or a
+// write fails.
+const HOARD = `<title>Storing</title><script>
+  const query = new URLSearchParams(location.search);
   const chunk = new Uint8Array(1 << 20).map((_, index) => (index * 7919) % 251);
+  const database = new Promise((resolve, reject) => {
+    const request = indexedDB.open("hoard", 1);
+    request.onupgradeneeded = () => request.result.createObjectStore("files");
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  const kinds = {
+    cache: async (index) => (await caches.open("hoard")).put("/" + index, new Response(chunk.slice())),
+    blobs: async (index) => {
+      const files = (await database).transaction("files", "readwrite");
+      files.objectStore("files").put(new Blob([chunk]), index);
+      await new Promise((resolve, reject) => {
+        files.oncomplete = resolve;
+        files.onerror = files.onabort = () => reject(files.error ?? new DOMException("aborted", "AbortError"));
+      });
+    },
+  };
   (async () => {
     let stored = 0;
     try {
-      const cache = await caches.open("hoard");
-      while (stored < 200) await cache.put("/" + stored, new Response(chunk.slice())).then(() => stored++);
+      while (stored < Number(query.get("megabytes"))) await kinds[query.get("kind")](stored).then(() => stored++);
       document.title = "stored " + stored;
     } catch (error) {
       document.title = "stored " + stored + ": " + error.name;
@@ -107,21 +236,63 @@ const STORE = `<title>Storing</title><script>
   })();
 </script>`;
 
-e2e("what a research site may store is bounded, and its cookies are kept", async ({ app, t }) => {
-  const { url } = await startCountySite(t, {
-    "/store": STORE,
-    "/cookie": (request, response) => response.end(`<title>${request.headers.cookie}</title>`),
-  });
+/** A site at each of the loopback addresses 127.0.0.2 onwards, serving HOARD at /hoard; gives their addresses. */
+async function startSites(t, count) {
+  const urls = [];
+  for (let index = 0; index < count; index++) {
+    const server = createServer((_, response) =>
+      response.writeHead(200, { "content-type": "text/html" }).end(HOARD),
+    );
+    await once(server.listen(0, `127.0.0.${index + 2}`), "listening");
+    t.after(() => server.close());
+    urls.push(`http://127.0.0.${index + 2}:${server.address().port}`);
+  }
+  return urls;
+}
+
+e2e("what research sites store is bounded, every kind together", async ({ app, desktop, t, step }) => {
+  const sites = await startSites(t, 9);
   const { act } = await startRun(app);
-  await act("open", { url: `${url}/store` });
-  const title = await eventually(async () => {
-    const { title } = await act("snapshot");
-    return title.startsWith("stored") && title;
+  const told = [];
+  const look = async (type, members) => {
+    const reply = await act(type, members);
+    told.push(...(reply.dialogs ?? []));
+    return reply;
+  };
+  const hoard = async (url, kind, megabytes) => {
+    await look("open", { url: `${url}/hoard?kind=${kind}&megabytes=${megabytes}` });
+    const title = await eventually(async () => {
+      const { title } = await look("snapshot");
+      return title.startsWith("stored") && title;
+    }, `${url} to store`);
+    const [, stored, error] = title.match(/^stored (\d+)(?:: (\w+))?$/);
+    return { stored: Number(stored), error };
+  };
+  const host = (url) => new URL(url).hostname;
+
+  await step("a site, whatever the kind", async () => {
+    for (const [url, kind] of [
+      [sites[0], "cache"],
+      [sites[1], "blobs"],
+    ]) {
+      const { stored, error } = await hoard(url, kind, 200);
+      assert.ok(stored >= 10 && stored < 200, `${kind}: ${stored}`);
+      const removed = told.some((dialog) => dialog.kind === "storage" && dialog.message === host(url));
+      assert.ok(error === "QuotaExceededError" || removed, `${kind}: ${error}, ${JSON.stringify(told)}`);
+      await eventually(() => storedBytes(desktop) <= 60e6, "the site's data to shrink");
+    }
   });
-  const [, megabytes, error] = title.match(/^stored (\d+)(?:: (\w+))?$/);
-  assert.equal(error, "QuotaExceededError", title);
-  assert.ok(Number(megabytes) >= 10 && Number(megabytes) <= 60, title);
-  assert.equal((await act("open", { url: `${url}/cookie` })).title, "signed=in");
+
+  await step("all sites together", async () => {
+    told.length = 0;
+    for (const url of sites.slice(2)) assert.equal((await hoard(url, "blobs", 45)).stored, 45);
+    await eventually(() => storedBytes(desktop) <= 310e6, "the sites' data to shrink");
+    await look("snapshot");
+    assert.ok(
+      told.some((dialog) => dialog.kind === "storage"),
+      JSON.stringify(told),
+    );
+  });
 });
 
 const BASIC_SIGN_IN = `Basic ${Buffer.from("pat:hunter2").toString("base64")}`;
@@ -221,8 +392,51 @@ e2e(
   },
 );
 
+// Writes the clipboard in each way that a page has, on a click and while a field is filled in, and selects text,
+// which takes the primary selection, also in a frame of its own.
+const COPYING = `<title>Copying</title><p>PAGE WROTE THIS</p>
+  <button onclick="navigator.clipboard?.writeText('PAGE WROTE THIS'); document.execCommand('copy')">Copy</button>
+  <input value="WAS IN THE FIELD" oninput="this.select(); document.execCommand('copy')">
+  <button onclick="getSelection().selectAllChildren(document.querySelector('p'))">Select</button>
+  <button onclick="const frame = document.body.appendChild(document.createElement('iframe'));
+    const field = document.body.appendChild(document.createElement('textarea'));
+    field.value = 'PAGE WROTE THIS'; frame.contentWindow.HTMLTextAreaElement.prototype.select.call(field)">Select in a frame</button>
+  <script>
+    document.addEventListener("copy", (event) => {
+      event.clipboardData.setData("text/plain", "PAGE WROTE THIS");
+      event.preventDefault();
+    });
+  </script>`;
+
+e2e("a research page leaves the clipboard and the primary selection alone", async ({ app, desktop, t }) => {
+  const { url } = await startCountySite(t, { "/copying": COPYING });
+  const { act } = await startRun(app);
+  const selections = async () => {
+    const read = (selection) => run("xclip", ["-o", "-selection", selection], { env: desktop.env });
+    return Promise.all(["clipboard", "primary"].map(async (name) => (await read(name)).stdout));
+  };
+  const refused = [{ kind: "clipboard", message: "" }];
+
+  await act("open", { url: `${url}/copying` });
+  assert.deepEqual((await act("click", { ref: 1 })).dialogs, refused);
+  assert.deepEqual((await act("fill", { ref: 2, text: "THE AGENT TYPED" })).dialogs, [
+    ...refused,
+    ...refused,
+  ]);
+  assert.equal((await act("snapshot")).elements[1].value, "THE AGENT TYPED");
+  for (const ref of [3, 4]) assert.deepEqual((await act("click", { ref })).dialogs, refused);
+  assert.equal((await act("snapshot")).dialogs, undefined);
+  for (const held of await selections())
+    assert.ok(!/PAGE WROTE|WAS IN THE FIELD|THE AGENT TYPED/.test(held), held);
+});
+
 e2e("the agent is told the page that it asked for, or why not", async ({ app, t, step }) => {
   const { url } = await startCountySite(t, {
+    "/reloading": "<title>Reloading</title><script>setTimeout(() => location.reload(), 30)</script>",
+    // Long enough for the page before to send the window elsewhere first.
+    "/slow": (_, response) => setTimeout(() => response.end("<title>Slow</title>At last"), 300),
+    "/bouncing": "<title>Bouncing</title><script>location.replace('/parcel')</script>",
+    "/pictures": `<title>Pictures</title>The listing's text<img src="/silent">`,
     "/silent": () => {},
     "/spinning": "<title>Spinning</title><script>while (true) {}</script>",
     "/endless": (_, response) =>
@@ -234,7 +448,34 @@ e2e("the agent is told the page that it asked for, or why not", async ({ app, t,
   const pageProcesses = webProcesses(app);
   assert.equal((await act("open", { url })).title, "County records");
 
+  await step("over a page that reloads itself all the time", async () => {
+    for (let attempt = 0; attempt < 6; attempt++) {
+      assert.equal((await act("open", { url: `${url}/reloading` })).title, "Reloading");
+      const page = await act("open", { url: `${url}/slow` });
+      assert.deepEqual([page.url, page.title, page.notice], [`${url}/slow`, "Slow", undefined]);
+    }
+  });
+
+  await step("a page that goes on to another", async () => {
+    const page = await act("open", { url: `${url}/bouncing` });
+    assert.equal(page.notice, `${url}/bouncing went on to another page by itself; this is that one.`);
+    assert.equal((await act("snapshot")).title, "Parcel 7");
+  });
+
+  await step("a page whose pictures never come", async () => {
+    const page = await act("open", { url: `${url}/pictures` });
+    assert.deepEqual(
+      [page.title, page.text, page.notice],
+      [
+        "Pictures",
+        "The listing's text",
+        `${url}/pictures was still loading after 30 seconds, so the window stopped it there; this is what it showed by then, and pictures or parts may be missing.`,
+      ],
+    );
+  });
+
   await step("loads that stall", async () => {
+    await act("open", { url });
     const silent = await act("open", { url: `${url}/silent` });
     assert.equal(
       silent.message,
@@ -266,3 +507,126 @@ e2e("the agent is told the page that it asked for, or why not", async ({ app, t,
     assert.equal((await act("open", { url: `${url}/parcel` })).title, "Parcel 7");
   });
 });
+
+// Runs in the agent, where `pages` and `notes` are constants: opens each page, and notes what it was told.
+const openEach = async (agent) => {
+  const told = {};
+  for (const [name, url] of Object.entries(pages)) {
+    const began = Date.now();
+    told[name] = { ...(await agent.call("browser_open", { url })), seconds: (Date.now() - began) / 1000 };
+  }
+  agent.fs.writeFileSync(`${notes}.part`, JSON.stringify(told));
+  agent.fs.renameSync(`${notes}.part`, notes);
+  return "Read them all.";
+};
+
+/** A server of HTTPS on loopback with a certificate that nobody vouches for, which asks for the client's. */
+async function startUntrustedSite(t, folder) {
+  const [key, cert] = [join(folder, "site.key"), join(folder, "site.crt")];
+  execFileSync(
+    "openssl",
+    [
+      "req",
+      "-x509",
+      "-newkey",
+      "rsa:2048",
+      "-nodes",
+      "-keyout",
+      key,
+      "-out",
+      cert,
+      "-subj",
+      "/CN=127.0.0.1",
+      "-days",
+      "1",
+    ],
+    { stdio: "ignore" },
+  );
+  const options = {
+    key: readFileSync(key),
+    cert: readFileSync(cert),
+    requestCert: true,
+    rejectUnauthorized: false,
+  };
+  const server = createHttpsServer(options, (_, response) => response.end("<title>Vault</title>"));
+  await once(server.listen(0, "127.0.0.1"), "listening");
+  t.after(() => server.close());
+  return `https://127.0.0.1:${server.address().port}/`;
+}
+
+// Control characters and the marks that turn the direction of what follows them.
+// biome-ignore lint/suspicious/noControlCharactersInRegex: they are what it looks for
+const UNREADABLE = /[\u0000-\u0008\u000b-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/u;
+
+e2e(
+  "what the agent reads of a page is bounded and plain, and a failure says what failed",
+  async ({ app, desktop, t }) => {
+    const { url } = await startCountySite(t, {
+      "/title": `<script>document.title = "T".repeat(5_000_000)</script>Text`,
+      "/address": `<title>Address</title><script>history.replaceState(null, "", "/address?" + "q".repeat(1_000_000))</script>`,
+      "/lists": `<title>Lists</title><body><script>
+      for (let list = 0; list < 300; list++) {
+        const select = document.body.appendChild(document.createElement("select"));
+        for (let choice = 0; choice < 300; choice++)
+          select.add(new Option("Choice " + choice + " of list " + list + " ".padEnd(80, "·")));
+      }</script>`,
+      "/controls": `<body><script>
+      document.title = "Deed\\u202efdp.exe\\u0000\\u0007\\u001b[31m";
+      document.body.textContent = "Owner\\u202e: Pat\\u0007 Doe\\u001b[2J\\u2066done";
+      const button = document.body.appendChild(document.createElement("button"));
+      button.setAttribute("aria-label", "Pay\\u202e now\\u0000");
+      </script>`,
+    });
+    const closed = createServer();
+    await once(closed.listen(0, "127.0.0.1"), "listening");
+    const refusing = `http://127.0.0.1:${closed.address().port}/`;
+    closed.close();
+    const untrusted = await startUntrustedSite(t, desktop.folder);
+    const notes = join(desktop.folder, "told.json");
+    const pages = Object.fromEntries(
+      ["title", "address", "lists", "controls"].map((name) => [name, `${url}/${name}`]),
+    );
+    Object.assign(pages, { refusing, untrusted });
+
+    const { agent } = await prepareResearch(app, ["12 Elm St"]);
+    agent.script({ turn: openEach }, { pages, notes });
+    await app.click("#rows td", "12 Elm St");
+    await endOfRun(app, () => app.click("button", "Research this home"));
+    const told = JSON.parse(readFileSync(notes, "utf8"));
+
+    const lineOf = (name, start) => told[name].text.split("\n").find((line) => line.startsWith(start));
+    assert.equal(
+      lineOf("title", "Title: "),
+      `Title: ${"T".repeat(300)}[… title cut off after 300 characters]`,
+    );
+    const address = `${url}/address?${"q".repeat(2000 - url.length - 9)}`;
+    assert.equal(lineOf("address", "URL: "), `URL: ${address}[… URL cut off after 2000 characters]`);
+    assert.match(told.lists.text, /^\[… \d+ more not listed\]$/m);
+    for (const [name, { text }] of Object.entries(told))
+      assert.ok(text.length < 62_000, `${name}: ${text.length}`);
+
+    const controls = told.controls.text;
+    assert.ok(!UNREADABLE.test(controls), JSON.stringify(controls));
+    assert.deepEqual(
+      [lineOf("controls", "Title: "), lineOf("controls", "Owner"), lineOf("controls", "[1]")],
+      ["Title: Deedfdp.exe[31m", "Owner: Pat Doe[2Jdone", '[1] button "Pay now"'],
+    );
+
+    for (const [name, reason] of [
+      ["refusing", "Could not connect to 127.0.0.1: Connection refused"],
+      [
+        "untrusted",
+        "the site's certificate is signed by no authority that this computer trusts and is for another site, so the connection was refused",
+      ],
+    ]) {
+      assert.ok(told[name].failed, told[name].text);
+      assert.equal(
+        told[name].text,
+        `${pages[name]} didn't open: ${reason}. The window still shows the page before.`,
+      );
+    }
+    t.diagnostic(
+      `seconds: ${JSON.stringify(Object.fromEntries(Object.entries(told).map(([n, v]) => [n, v.seconds])))}`,
+    );
+  },
+);

@@ -43,6 +43,8 @@ Result<Reply> act(const action::Open& open, const Context& context) {
         return page_reply(*page);
     }
     auto before = run.loads.now();
+    *run.arrival.lock() = {.asked = url};
+    run.notice.lock()->reset();
     auto window = TRY(open_window(context.run, url));
     Page page{window, run};
     TRY(page.arrive(url, before));
@@ -106,7 +108,7 @@ Result<Reply> act(const action::AskUser& ask, const Context& context) {
     return as_left;
 }
 
-// All windows share their cookies, so the main one does when the run's own is closed.
+// The research windows share their cookies, which outlast them, and the main window has the same user agent.
 Result<browse::Identity> identity_for(const std::string& url, const Context& context) {
     auto window = shell::Window::find(context.run->label);
     if (!window)
@@ -115,7 +117,7 @@ Result<browse::Identity> identity_for(const std::string& url, const Context& con
         return fail("Vesk's window is closed");
 
     std::vector<std::string> cookies;
-    if (auto found = window->cookies(url, context.stop()))
+    if (auto found = shell::cookies(shell::Store::research, url, context.stop()))
         for (const auto& [name, value] : *found)
             cookies.push_back(fmt::format("{}={}", name, value));
     auto user_agent = Page{*window, *context.run}.eval_raw("navigator.userAgent");

@@ -1,13 +1,21 @@
 #include "app/user_browse/bridge.hpp"
 
 #include "app/user_browse/actions.hpp"
+#include "shell/research_store.hpp"
+#include "support/tasks.hpp"
 
 #include <sys/random.h>
 
 namespace vesk_app_lib::user_browse {
 namespace {
 
+using namespace std::chrono_literals;
+namespace store = shell::research_store;
+
 constexpr std::string_view label_prefix = "browse-";
+// Measuring costs a walk of a few folders, and a page may write a few hundred megabytes a second.
+constexpr auto between_measures = 100ms;
+constexpr auto time_to_forget = 10s;
 
 Result<std::string> random_token() {
     unsigned char bytes[16];
@@ -39,6 +47,8 @@ Result<std::string> Bridge::register_run(std::string key, Id thread, std::option
     run->project = project;
     run->label = fmt::format("{}{}", label_prefix, next_window_++);
     runs_.lock()->emplace(token, std::move(run));
+    std::scoped_lock lock(run_added_lock_);
+    run_added_.notify_all();
     return token;
 }
 
@@ -49,6 +59,10 @@ void Bridge::unregister(const std::string& token) {
     entry.mapped()->ended.request_stop();
     if (auto window = shell::Window::find(entry.mapped()->label))
         window->destroy();
+    // Another run's pages may still need theirs. What is left when the application ends goes at the next
+    // start.
+    if (runs_.lock()->empty())
+        ignore(store::forget_all(TimeLimit(time_to_forget).token()));
 }
 
 Result<> Bridge::show(std::string_view request) {
@@ -71,6 +85,29 @@ void Bridge::repeat_events() {
         if (shell::Window::find(run->label))
             announce_window(*run);
         run->ask.show_again();
+    }
+}
+
+void Bridge::keep_sites_in_bounds(const std::stop_token& stop) {
+    auto runs_go = [this] { return !runs_.lock()->empty(); };
+    while (sleep_for(between_measures, stop)) {
+        if (std::unique_lock lock(run_added_lock_); !run_added_.wait(lock, stop, runs_go))
+            return;
+        auto measure = store::measure();
+        auto left = measure.in_all;
+        std::vector<std::string> forgotten;
+        for (const auto& site : measure.sites)
+            if ((site.bytes > store::most_by_a_site || left > store::most_in_all) &&
+                store::forget(site.name, stop)) {
+                forgotten.push_back(site.name);
+                left -= site.bytes;
+            }
+        // What belongs to no site that the folder names, such as service workers, goes with everything else.
+        if (left > store::most_in_all && store::forget_all(stop))
+            forgotten.emplace_back("every site");
+        for (const auto& [token, run] : runs_.copy())
+            for (const auto& site : forgotten)
+                note(*run, "storage", site);
     }
 }
 

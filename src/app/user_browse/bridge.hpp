@@ -8,7 +8,9 @@
 #include "store/db.hpp"
 #include "support/guarded.hpp"
 
+#include <condition_variable>
 #include <map>
+#include <thread>
 
 namespace vesk_app_lib::user_browse {
 
@@ -28,7 +30,8 @@ public:
 
     // Gives the run's token. Files that the agent saves go to the home `key`, into the topic `thread`.
     Result<std::string> register_run(std::string key, Id thread, std::optional<Id> project);
-    // Closes the run's window and ends whatever its agent is waiting for.
+    // Closes the run's window and ends whatever its agent is waiting for. The last run to end takes with it
+    // all that research sites stored but their cookies.
     void unregister(const std::string& token);
 
     // `request` is the label of a research window, as its events give it.
@@ -39,11 +42,18 @@ public:
 
 private:
     Result<browse::Reply> act(const browse::Request& request, const Descriptor& connection);
+    // While runs go, removes what a site stored once it passes its bound, or all sites theirs, and tells the
+    // runs' agents.
+    void keep_sites_in_bounds(const std::stop_token& stop);
 
     Guarded<Db>& db_;
     Paths paths_;
     Guarded<std::map<std::string, std::shared_ptr<Run>>> runs_; // by token
     std::atomic<std::uint64_t> next_window_ = 1;
+    // Wakes the measuring of sites' storage, which sleeps while no run goes.
+    std::mutex run_added_lock_;
+    std::condition_variable_any run_added_;
+    std::jthread bounds_{[this](const std::stop_token& stop) { keep_sites_in_bounds(stop); }};
     browse::Server server_; // last, so that its threads end first
 };
 

@@ -1,5 +1,6 @@
 #include "app/user_browse/page.hpp"
 
+#include "browse/address.hpp"
 #include "embedded/resources.hpp"
 #include "support/tasks.hpp"
 
@@ -133,6 +134,7 @@ Result<std::string> Page::eval_raw(const std::string& expression) const {
 Result<browse::Snapshot> Page::snapshot() const {
     auto value = TRY(eval(*this, "snapshot", nullptr));
     auto page = TRY(from_json_value<browse::Snapshot>(value).context("couldn't read the page"));
+    page.notice = std::exchange(*run.notice.lock(), std::nullopt);
     if (auto file = std::exchange(*run.refused_file.lock(), std::nullopt))
         run.dialogs.lock()->push_back({"download", std::move(*file)});
     page.dialogs = std::exchange(*run.dialogs.lock(), {});
@@ -149,13 +151,30 @@ Result<> Page::step(std::string_view op, const SortedJson& arg) const {
 Result<> Page::navigate(const std::string& url) const {
     auto stop = run.ended.get_token();
     bool afresh = free_if_stuck(*this);
-    auto before = run.loads.now();
-    bool loads_nothing = !afresh && is_place_in(url, window.url(stop).value_or(""));
-    TRY(window.navigate(url, stop).context("browser"));
-    if (!loads_nothing)
-        return arrive(url, before);
-    settle(*this);
-    return {};
+    for (int attempt = 1;; ++attempt) {
+        auto before = run.loads.now();
+        auto shown = window.url(stop).value_or("");
+        bool loads_nothing = !afresh && is_place_in(url, shown);
+        expect(url, shown);
+        TRY(window.navigate(url, stop).context("browser"));
+        if (loads_nothing) {
+            settle(*this);
+            return {};
+        }
+        auto arrived = arrive(url, before);
+        auto arrival = *run.arrival.lock();
+        // A page that sends the window elsewhere all the time can take the place of the one asked for before
+        // it comes; in a process of its own, nothing is left of it.
+        if (attempt == 2 || arrival.asked_committed || arrival.is_of_the_asked())
+            return arrived;
+        window.end_page_process();
+        afresh = true;
+    }
+}
+
+void Page::expect(const std::string& url, const std::string& shown) const {
+    *run.arrival.lock() = {.asked = url, .before = shown};
+    run.notice.lock()->reset();
 }
 
 // The window's own history serves a page that can't run the page script.
@@ -178,6 +197,15 @@ Result<> Page::arrive(const std::string& url, const Loads::Counts& before) const
             url);
     if (has_finished()) {
         settle(*this);
+        auto arrival = *run.arrival.lock();
+        if (arrival.is_of_the_asked() && arrival.error)
+            return fail("{} didn't open: {}. The window still shows the page before.", url, *arrival.error);
+        if (!arrival.asked_committed)
+            return fail("{} didn't open: the page before it kept loading others in its place. Try it again, "
+                        "or go on without it.",
+                        url);
+        if (!arrival.is_of_the_asked())
+            *run.notice.lock() = fmt::format("{} went on to another page by itself; this is that one.", url);
         return {};
     }
     bool has_text = has_its_text(*this, before);
@@ -190,6 +218,9 @@ Result<> Page::arrive(const std::string& url, const Loads::Counts& before) const
         return fail("{} didn't load within 30 seconds: no page came from it, and the window still shows the "
                     "page before. Try it again later, or go on without it.",
                     url);
+    *run.notice.lock() = fmt::format("{} was still loading after 30 seconds, so the window stopped it there; "
+                                     "this is what it showed by then, and pictures or parts may be missing.",
+                                     url);
     sleep_for(time_to_draw, run.ended.get_token());
     return {};
 }

@@ -22,8 +22,11 @@ struct Page {
     // Goes back a page, also from one that doesn't respond.
     Result<> go_back() const;
     // Waits for the page at the address, whose load the window began after `before`. A page whose text has
-    // come is no error, however long the rest of it takes; a file in its place is one.
+    // come is no error, however long the rest of it takes, nor one that went on to another by itself: the
+    // next snapshot tells of each. A file in its place is one, and so is a load that failed.
     Result<> arrive(const std::string& url, const Loads::Counts& before) const;
+    // Before the window is sent to the address from the one that it shows.
+    void expect(const std::string& url, const std::string& shown) const;
 };
 
 } // namespace vesk_app_lib::user_browse

@@ -1,5 +1,6 @@
 #include "app/user_browse/window.hpp"
 
+#include "browse/address.hpp"
 #include "embedded/resources.hpp"
 
 #include <algorithm>
@@ -23,19 +24,14 @@ constexpr std::size_t longest_dialog_message = 1000;
 
 using Refused = shell::Refusal::Kind;
 
-constexpr std::array<std::pair<Refused, std::string_view>, 4> refusal_kinds{{
+constexpr std::array<std::pair<Refused, std::string_view>, 6> refusal_kinds{{
     {Refused::download, "download"},
     {Refused::sign_in, "sign_in"},
+    {Refused::certificate, "certificate"},
     {Refused::print, "print"},
     {Refused::file, "file"},
+    {Refused::clipboard, "clipboard"},
 }};
-
-void note(Run& run, std::string_view kind, std::string_view message) {
-    auto dialogs = run.dialogs.lock();
-    if (dialogs->size() < most_dialogs)
-        dialogs->push_back(
-            {std::string(kind), std::string(first_characters(message, longest_dialog_message))});
-}
 
 void note_dialog(Run& run, const shell::ScriptDialog& dialog) {
     auto kind = std::ranges::find(dialog_kinds, dialog.kind, &decltype(dialog_kinds)::value_type::first);
@@ -49,9 +45,25 @@ void note_refusal(Run& run, const shell::Refusal& refusal) {
         run.asks_sign_in = true;
     auto kind = std::ranges::find(refusal_kinds, refusal.kind, &decltype(refusal_kinds)::value_type::first);
     note(run, kind->second,
-         refusal.kind == Refused::sign_in    ? refusal.realm
-         : refusal.kind == Refused::download ? refusal.url
-                                             : "");
+         refusal.kind == Refused::sign_in                                            ? refusal.realm
+         : refusal.kind == Refused::download || refusal.kind == Refused::certificate ? refusal.url
+                                                                                     : "");
+}
+
+void follow(Arrival& arrival, const shell::LoadNotice& load) {
+    using Phase = shell::LoadNotice::Phase;
+    if (load.phase == Phase::started) {
+        arrival.latest = load.url;
+        arrival.committed.clear();
+        ++arrival.starts;
+        arrival.error.reset();
+    }
+    if (load.phase == Phase::committed) {
+        arrival.committed = load.url;
+        arrival.asked_committed = arrival.asked_committed || arrival.is_of_the_asked();
+    }
+    if (load.phase == Phase::finished)
+        arrival.error = load.error;
 }
 
 void count(Loads& loads, shell::LoadNotice::Phase phase) {
@@ -64,6 +76,7 @@ void count(Loads& loads, shell::LoadNotice::Phase phase) {
 shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string url) {
     return {
         .label = run->label,
+        .store = shell::Store::research,
         .url = std::move(url),
         .title = window_title,
         .size = {1100, 850},
@@ -76,6 +89,7 @@ shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string ur
                     run->asks_sign_in = false;
                     run->page_ended.lock()->reset();
                 }
+                follow(*run->arrival.lock(), load);
                 count(run->loads, load.phase);
             },
         // An alert would hold the page, and with it the agent, until someone answered it.
@@ -97,6 +111,12 @@ shell::WindowOptions options_for(const std::shared_ptr<Run>& run, std::string ur
 
 } // namespace
 
+bool Arrival::is_of_the_asked() const {
+    using browse::same_page;
+    bool brought_it = committed.empty() || same_page(committed, asked) || !same_page(committed, before);
+    return starts == 1 && same_page(latest, asked) && brought_it;
+}
+
 Result<shell::Window> open_window(const std::shared_ptr<Run>& run, std::string url) {
     auto window = TRY(shell::Window::open(options_for(run, std::move(url)), run->ended.get_token())
                           .context("could not open the browser window"));
@@ -106,6 +126,13 @@ Result<shell::Window> open_window(const std::shared_ptr<Run>& run, std::string u
     if (run->ended.stop_requested())
         window.destroy();
     return window;
+}
+
+void note(Run& run, std::string_view kind, std::string_view message) {
+    auto dialogs = run.dialogs.lock();
+    if (dialogs->size() < most_dialogs)
+        dialogs->push_back(
+            {std::string(kind), std::string(first_characters(message, longest_dialog_message))});
 }
 
 void announce_window(const Run& run) {

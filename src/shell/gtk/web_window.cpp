@@ -1,5 +1,6 @@
 #include "shell/gtk/web_window.hpp"
 
+#include "embedded/resources.hpp"
 #include "support/guarded.hpp"
 
 #include <algorithm>
@@ -141,6 +142,30 @@ void WebWindow::refuse(const Refusal& refusal) const {
     options_.on_refusal(refusal);
 }
 
+namespace {
+
+constexpr std::array<std::pair<GTlsCertificateFlags, std::string_view>, 7> certificate_flaws{{
+    {G_TLS_CERTIFICATE_UNKNOWN_CA, "is signed by no authority that this computer trusts"},
+    {G_TLS_CERTIFICATE_BAD_IDENTITY, "is for another site"},
+    {G_TLS_CERTIFICATE_NOT_ACTIVATED, "is not valid yet"},
+    {G_TLS_CERTIFICATE_EXPIRED, "has expired"},
+    {G_TLS_CERTIFICATE_REVOKED, "was revoked"},
+    {G_TLS_CERTIFICATE_INSECURE, "uses an insecure algorithm"},
+    {G_TLS_CERTIFICATE_GENERIC_ERROR, "could not be checked"},
+}};
+
+std::string certificate_failure(GTlsCertificateFlags flags) {
+    std::vector<std::string_view> flaws;
+    for (const auto& [flag, flaw] : certificate_flaws)
+        if (flags & flag)
+            flaws.push_back(flaw);
+    if (flaws.empty())
+        flaws.push_back(certificate_flaws.back().second);
+    return fmt::format("the site's certificate {}, so the connection was refused", join(flaws, " and "));
+}
+
+} // namespace
+
 void WebWindow::watch_loads() {
     auto changed = [](WebKitWebView*, WebKitLoadEvent event, WebWindow* self) {
         if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_FINISHED)
@@ -151,7 +176,12 @@ void WebWindow::watch_loads() {
             self->notify(LoadNotice::Phase::committed);
     };
     auto failed = [](WebKitWebView*, WebKitLoadEvent, char*, GError* error, WebWindow* self) -> gboolean {
-        self->load_error_ = error->message;
+        self->load_error_ = std::exchange(self->certificate_error_, std::nullopt).value_or(error->message);
+        return self->options_.on_refusal != nullptr;
+    };
+    auto refused_certificate = [](WebKitWebView*, char*, GTlsCertificate*, GTlsCertificateFlags flags,
+                                  WebWindow* self) -> gboolean {
+        self->certificate_error_ = certificate_failure(flags);
         return false;
     };
     // A process that we ended is told of by the load that follows; telling of it here could end that load's
@@ -168,6 +198,7 @@ void WebWindow::watch_loads() {
     };
     connect(view_, "load-changed", changed, this);
     connect(view_, "load-failed", failed, this);
+    connect(view_, "load-failed-with-tls-errors", refused_certificate, this);
     connect(view_, "web-process-terminated", crashed, this);
 }
 
@@ -236,6 +267,14 @@ void WebWindow::watch_requests() {
     };
     auto ask_sign_in = [](WebKitWebView* view, WebKitAuthenticationRequest* request,
                           WebWindow* self) -> gboolean {
+        auto scheme = webkit_authentication_request_get_scheme(request);
+        if (scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED ||
+            scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED) {
+            self->refuse({.kind = Refusal::Kind::certificate, .url = address_of(view)});
+            // Without one, the handshake goes on, and the site decides.
+            webkit_authentication_request_authenticate(request, nullptr);
+            return true;
+        }
         if (self->options_.may_sign_in && self->options_.may_sign_in())
             return false;
         const char* realm = webkit_authentication_request_get_realm(request);
@@ -246,8 +285,38 @@ void WebWindow::watch_requests() {
     };
     connect(view_, "run-file-chooser", refuse_file, this);
     connect(view_, "authenticate", ask_sign_in, this);
+    keep_clipboard();
     // Told that it may not, the page gets its own refusal.
     webkit_settings_set_enable_fullscreen(webkit_web_view_get_settings(view_), false);
+}
+
+namespace {
+
+void turn_off(WebKitSettings* settings, std::string_view feature) {
+    Owned<WebKitFeatureList, webkit_feature_list_unref> features(webkit_settings_get_all_features());
+    for (gsize index = 0; index < webkit_feature_list_get_length(features.get()); ++index) {
+        auto* candidate = webkit_feature_list_get(features.get(), index);
+        if (webkit_feature_get_identifier(candidate) == feature)
+            webkit_settings_set_feature_enabled(settings, candidate, false);
+    }
+}
+
+} // namespace
+
+// A script that the page runs as if a person had clicked, as the agent's are, may otherwise write it.
+void WebWindow::keep_clipboard() {
+    turn_off(webkit_web_view_get_settings(view_), "AsyncClipboardAPI");
+    auto* content = webkit_web_view_get_user_content_manager(view_);
+    Owned<WebKitUserScript, webkit_user_script_unref> script(
+        webkit_user_script_new(std::string(embedded::resources::shell_keep_clipboard_js()).c_str(),
+                               WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content, script.get());
+    auto refused = [](WebKitUserContentManager*, JSCValue*, WebWindow* self) {
+        self->refuse({.kind = Refusal::Kind::clipboard, .url = address_of(self->view_)});
+    };
+    connect(content, "script-message-received::veskClipboard", refused, this);
+    webkit_user_content_manager_register_script_message_handler(content, "veskClipboard");
 }
 
 void WebWindow::watch_closing() {
@@ -260,6 +329,7 @@ void WebWindow::watch_closing() {
 }
 
 void WebWindow::end() {
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
     g_signal_handlers_disconnect_by_data(std::exchange(view_, nullptr), this);
     g_signal_handlers_disconnect_by_data(std::exchange(frame_, nullptr), this);
     // The entry may be the last owner of this object.

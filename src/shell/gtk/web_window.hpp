@@ -37,6 +37,7 @@ private:
     void watch_dialogs();
     void watch_requests();
     void watch_closing();
+    void keep_clipboard();
     bool allows(WebKitPolicyDecision* decision) const;
     bool shows(WebKitResponsePolicyDecision* decision) const;
     void refuse(const Refusal& refusal) const;
@@ -47,6 +48,7 @@ private:
     GtkWindow* frame_;
     WebKitWebView* view_;
     OptionalText load_error_;
+    OptionalText certificate_error_; // why the load that is failing refused the site's certificate
     bool loading_ = false;
     std::stop_source closed_;
 };

@@ -47,7 +47,7 @@ export class Desktop {
     // Nothing listens there: map tiles and update checks fail at once.
     http_proxy: "http://127.0.0.1:1",
     https_proxy: "http://127.0.0.1:1",
-    no_proxy: "127.0.0.1,localhost",
+    no_proxy: "127.0.0.0/8,localhost",
     ASAN_OPTIONS: "detect_leaks=0",
   };
   #programs = [];

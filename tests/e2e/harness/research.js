@@ -38,16 +38,32 @@ export async function endOfRun(app, action) {
 
 /**
  * Starts a run on "12 Elm St" whose agent does nothing, with the test in the place of its tool server: `act`
- * sends an action to the bridge with the run's token and gives the reply, `request` gives the socket.
+ * sends an action to the bridge with the run's token and gives the reply, `request` gives the socket. `again()`
+ * starts the next such run on the home, once this one has ended, also in a program started anew.
  */
 export async function startRun(app) {
   const { agent, keys, send } = await prepareResearch(app, ["12 Elm St"]);
+  const run = await nextRun(app, agent, "Research this home");
+  const again = () => nextRun(app, agent, "Follow up");
+  return { ...run, agent, key: keys[0], send, again };
+}
+
+async function nextRun(app, agent, button) {
+  const earlier = agent.received("session/new").length;
   agent.script({ turn: (agent) => agent.cancelled.then(() => "cancelled") });
-  await app.click("#rows td", "12 Elm St");
-  await app.click("button", "Research this home");
-  await app.text(".run-line", "Researching…");
-  await app.click(".run-line button", "Watch in Due diligence");
-  const { env } = await eventually(() => agent.received("session/new")[0].mcpServers[0]);
+  const isFirst = button === "Research this home";
+  // A page loaded afresh shows the home again, once it has read it.
+  const shown = async () => (await app.texts("#page-nav button", "Due diligence")).length > 0;
+  const listed = async () => (await app.texts("#rows td", "12 Elm St")).length > 0;
+  await eventually(async () => (await shown()) || (await listed()), "the home or the list");
+  if (isFirst || !(await shown())) await app.click("#rows td", "12 Elm St");
+  if (!isFirst) await app.click("#page-nav button", "Due diligence");
+  await app.click("button", button);
+  if (isFirst) {
+    await app.text(".run-line", "Researching…");
+    await app.click(".run-line button", "Watch in Due diligence");
+  }
+  const { env } = await eventually(() => agent.received("session/new")[earlier]?.mcpServers[0]);
   const variable = (wanted) => env.find(({ name }) => name === wanted).value;
 
   function request(type, members) {
@@ -59,5 +75,5 @@ export async function startRun(app) {
     return socket;
   }
   const act = async (type, members) => JSON.parse(await text(request(type, members)));
-  return { act, request, agent, key: keys[0], send };
+  return { act, request };
 }
