@@ -147,7 +147,8 @@ Result<Sql> Sql::open(const std::filesystem::path& file, Access access) {
     std::error_code unknown;
     auto absolute = std::filesystem::absolute(file, unknown).native();
     bool is_uri = file.native().starts_with(':') || file.native().starts_with("file:");
-    if (auto longest = sqlite3_vfs_find(nullptr)->mxPathname; !is_uri && absolute.size() >= longest)
+    if (auto longest = static_cast<std::size_t>(sqlite3_vfs_find(nullptr)->mxPathname);
+        !is_uri && absolute.size() >= longest)
         return fail("{}: File name too long; SQLite opens a database only at a path of fewer than {} bytes",
                     file.native(), longest);
     sqlite3* connection = nullptr;
