@@ -39,8 +39,9 @@ std::optional<Page> page_of(std::string_view url) {
     auto text = [](const char* part) { return std::string(part ? part : ""); };
     Page page{ascii_lower(text(g_uri_get_scheme(uri.get()))), ascii_lower(text(g_uri_get_host(uri.get()))),
               text(g_uri_get_path(uri.get())), text(g_uri_get_query(uri.get())), g_uri_get_port(uri.get())};
+    // A push rather than an assignment of "/", which GCC 12 takes for an overlapping copy at -O2.
     if (page.path.empty())
-        page.path = "/";
+        page.path.push_back('/');
     return page;
 }
 
