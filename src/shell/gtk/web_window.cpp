@@ -1,6 +1,7 @@
 #include "shell/gtk/web_window.hpp"
 
 #include "embedded/resources.hpp"
+#include "shell/gtk/primary_selection.hpp"
 #include "support/guarded.hpp"
 
 #include <algorithm>
@@ -69,6 +70,7 @@ WebWindow::WebWindow(WindowOptions options, WebKitWebView* view)
     watch_dialogs();
     watch_requests();
     watch_closing();
+    watch_primary_selection(GTK_WIDGET(view_), options_.on_refusal != nullptr);
 }
 
 void WebWindow::load(const std::string& url) {
