@@ -408,8 +408,8 @@ const COPYING = `<title>Copying</title><p>PAGE WROTE THIS</p>
     });
   </script>`;
 
-// Selects, or may, in ways that the page's script world leaves open: a field that has the focus when the page opens, the
-// focus given through another prototype, which selects a field's whole text, and a search of the page's text.
+// Selects, or may, in ways that the page's script world leaves open: a field that has the focus when the page
+// opens, the focus given through another prototype, which selects a field's whole text, and a search of the text.
 const SELECTING = `<title>Selecting</title><h1 style="font: 80px sans-serif; margin: 0">MINE</h1>
   <p>PAGE SELECTED THIS</p><input autofocus value="WAS IN THE FIELD"> <input value="WAS IN ANOTHER" id="other">
   <button onclick="HTMLElement.prototype.focus.call(other)">Focus</button>
