@@ -427,14 +427,15 @@ e2e("a research page leaves the clipboard and the primary selection alone", asyn
   const own = "THE USER SELECTED THIS";
   desktop.start("xclip", ["-quiet", "-selection", "primary"], { input: own });
   await eventually(async () => (await selections())[1] === own, "the user's primary selection");
+  // Each with what the agent is told of it.
   const actions = [
-    ["opening", () => act("open", { url: `${url}/selecting` })],
-    ["focusing", () => act("click", { ref: 3 })],
-    ["filling", () => act("fill", { ref: 1, text: "THE AGENT TYPED" })],
-    ["finding", () => act("click", { ref: 4 })],
+    ["opening", () => act("open", { url: `${url}/selecting` }), undefined],
+    ["focusing", () => act("click", { ref: 3 }), refused],
+    ["filling", () => act("fill", { ref: 1, text: "THE AGENT TYPED" }), undefined],
+    ["finding", () => act("click", { ref: 4 }), refused],
   ];
-  for (const [what, action] of actions) {
-    await action();
+  for (const [what, action, told] of actions) {
+    assert.deepEqual((await action()).dialogs, told, what);
     assert.deepEqual(await selections(), ["", own], what);
   }
   assert.equal((await act("snapshot")).elements[0].value, "THE AGENT TYPED");

@@ -2,7 +2,7 @@
 
 #include "shell/gtk/gui_thread.hpp"
 
-#include <set>
+#include <map>
 
 namespace vesk_core::shell {
 namespace {
@@ -14,7 +14,7 @@ constexpr gint64 moment_of_input = 1'000'000;
 struct Primary {
     std::string held; // the text of the last primary selection that was let stand
     gint64 last_input = 0;
-    std::set<GtkWidget*> guarded;
+    std::map<GtkWidget*, std::function<void()>> guarded; // with what each is told
     bool giving_back = false;
 };
 
@@ -41,6 +41,8 @@ void changed(GtkClipboard*, GdkEvent*, void*) {
     bool by_hand = g_get_monotonic_time() - state.last_input < moment_of_input;
     if (state.guarded.empty() || by_hand || !taken_here)
         return keep_text();
+    if (state.guarded.size() == 1)
+        state.guarded.begin()->second();
     if (state.held.empty())
         return gtk_clipboard_clear(clipboard());
     state.giving_back = true;
@@ -69,7 +71,7 @@ bool is_input(const GdkEvent* event) {
 
 } // namespace
 
-void watch_primary_selection(GtkWidget* view, bool guarded) {
+void watch_primary_selection(GtkWidget* view, std::function<void()> on_taken) {
     static bool watching = [] {
         connect(clipboard(), "owner-change", changed);
         keep_text();
@@ -82,9 +84,9 @@ void watch_primary_selection(GtkWidget* view, bool guarded) {
         return false;
     };
     connect(view, "event", input);
-    if (!guarded)
+    if (!on_taken)
         return;
-    primary().guarded.insert(view);
+    primary().guarded.emplace(view, std::move(on_taken));
     auto destroyed = [](GtkWidget* gone, void*) { primary().guarded.erase(gone); };
     connect(view, "destroy", destroyed);
 }

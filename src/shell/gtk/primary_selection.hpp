@@ -7,10 +7,12 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+
 namespace vesk_core::shell {
 
-// Input that reaches the view counts as a person's selecting; a guarded view is watched until it is
-// destroyed.
-void watch_primary_selection(GtkWidget* view, bool guarded);
+// Input that reaches the view counts as a person's selecting. A view with `on_taken` is guarded until it is
+// destroyed; while it is the only one, it is told of each selection given back, which can only be its own.
+void watch_primary_selection(GtkWidget* view, std::function<void()> on_taken);
 
 } // namespace vesk_core::shell

@@ -70,7 +70,7 @@ WebWindow::WebWindow(WindowOptions options, WebKitWebView* view)
     watch_dialogs();
     watch_requests();
     watch_closing();
-    watch_primary_selection(GTK_WIDGET(view_), options_.on_refusal != nullptr);
+    keep_primary_selection();
 }
 
 void WebWindow::load(const std::string& url) {
@@ -319,6 +319,16 @@ void WebWindow::keep_clipboard() {
     };
     connect(content, "script-message-received::veskClipboard", refused, this);
     webkit_user_content_manager_register_script_message_handler(content, "veskClipboard");
+}
+
+// Told with a copy of what it needs, since the view outlasts the end of this window by a moment.
+void WebWindow::keep_primary_selection() {
+    std::function<void()> told;
+    if (options_.on_refusal)
+        told = [refused = options_.on_refusal, view = view_] {
+            refused({.kind = Refusal::Kind::clipboard, .url = address_of(view)});
+        };
+    watch_primary_selection(GTK_WIDGET(view_), std::move(told));
 }
 
 void WebWindow::watch_closing() {
