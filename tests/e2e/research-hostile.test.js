@@ -408,14 +408,41 @@ const COPYING = `<title>Copying</title><p>PAGE WROTE THIS</p>
     });
   </script>`;
 
+// Selects, or may, in ways that the page's script world leaves open: a field that has the focus when the page
+// opens, the focus given through another prototype, which selects a field's whole text, and a search of the text.
+const SELECTING = `<title>Selecting</title><h1 style="font: 80px sans-serif; margin: 0">MINE</h1>
+  <p>PAGE SELECTED THIS</p><input autofocus value="WAS IN THE FIELD"> <input value="WAS IN ANOTHER" id="other">
+  <button onclick="HTMLElement.prototype.focus.call(other)">Focus</button>
+  <button onclick="find('PAGE SELECTED')">Find</button>`;
+
 e2e("a research page leaves the clipboard and the primary selection alone", async ({ app, desktop, t }) => {
-  const { url } = await startCountySite(t, { "/copying": COPYING });
+  const { url } = await startCountySite(t, { "/copying": COPYING, "/selecting": SELECTING });
   const { act } = await startRun(app);
   const selections = async () => {
     const read = (selection) => run("xclip", ["-o", "-selection", selection], { env: desktop.env });
     return Promise.all(["clipboard", "primary"].map(async (name) => (await read(name)).stdout));
   };
   const refused = [{ kind: "clipboard", message: "" }];
+
+  const own = "THE USER SELECTED THIS";
+  desktop.start("xclip", ["-quiet", "-selection", "primary"], { input: own });
+  await eventually(async () => (await selections())[1] === own, "the user's primary selection");
+  // Each with what the agent is told of it.
+  const actions = [
+    ["opening", () => act("open", { url: `${url}/selecting` }), undefined],
+    ["focusing", () => act("click", { ref: 3 }), refused],
+    ["filling", () => act("fill", { ref: 1, text: "THE AGENT TYPED" }), undefined],
+    ["finding", () => act("click", { ref: 4 }), refused],
+  ];
+  for (const [what, action, told] of actions) {
+    assert.deepEqual((await action()).dialogs, told, what);
+    assert.deepEqual(await selections(), ["", own], what);
+  }
+  assert.equal((await act("snapshot")).elements[0].value, "THE AGENT TYPED");
+  // A person's selecting in the window is theirs.
+  const window = await desktop.window(BROWSER);
+  await desktop.run("xdotool", "mousemove", "--window", window, 60, 40, "click", "--repeat", 2, 1);
+  await eventually(async () => (await selections())[1] === "MINE", "the person's selection");
 
   await act("open", { url: `${url}/copying` });
   assert.deepEqual((await act("click", { ref: 1 })).dialogs, refused);

@@ -1,6 +1,7 @@
 #include "shell/gtk/web_window.hpp"
 
 #include "embedded/resources.hpp"
+#include "shell/gtk/primary_selection.hpp"
 #include "support/guarded.hpp"
 
 #include <algorithm>
@@ -69,6 +70,7 @@ WebWindow::WebWindow(WindowOptions options, WebKitWebView* view)
     watch_dialogs();
     watch_requests();
     watch_closing();
+    keep_primary_selection();
 }
 
 void WebWindow::load(const std::string& url) {
@@ -317,6 +319,16 @@ void WebWindow::keep_clipboard() {
     };
     connect(content, "script-message-received::veskClipboard", refused, this);
     webkit_user_content_manager_register_script_message_handler(content, "veskClipboard");
+}
+
+// Told with a copy of what it needs, since the view outlasts the end of this window by a moment.
+void WebWindow::keep_primary_selection() {
+    std::function<void()> told;
+    if (options_.on_refusal)
+        told = [refused = options_.on_refusal, view = view_] {
+            refused({.kind = Refusal::Kind::clipboard, .url = address_of(view)});
+        };
+    watch_primary_selection(GTK_WIDGET(view_), std::move(told));
 }
 
 void WebWindow::watch_closing() {

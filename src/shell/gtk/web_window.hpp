@@ -38,6 +38,7 @@ private:
     void watch_requests();
     void watch_closing();
     void keep_clipboard();
+    void keep_primary_selection();
     bool allows(WebKitPolicyDecision* decision) const;
     bool shows(WebKitResponsePolicyDecision* decision) const;
     void refuse(const Refusal& refusal) const;
