@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/descriptor.hpp"
+#include "support/kept_child.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -50,11 +51,8 @@ public:
     Result<ExitStatus> wait(const std::stop_token& stop = {});
     // Kills the whole group, or has the keeper end everything; safe from any thread.
     void kill() const;
-    // Of a kept child that has ended: what its keeper could not end, each as its process id and command.
-    std::vector<std::string> left();
-    // Of a kept child that has ended: whether its keeper ended without ending what it kept, as when
-    // something killed it.
-    bool lost_track();
+    // Of a kept child that has ended: what its keeper said of what it kept.
+    keeper::Account read_account();
     // For a child that has ended: what it left running is the user's, and stays.
     void spare_group() { group_spared_ = true; }
 
@@ -74,8 +72,7 @@ private:
     int pid_ = 0;
     Reach reach_ = Reach::group;
     Descriptor exited_;
-    Descriptor report_; // from the keeper
-    std::string reported_;
+    keeper::Report report_;
     bool group_spared_ = false;
 };
 

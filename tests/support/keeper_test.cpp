@@ -163,7 +163,7 @@ TEST(Keeper, GivesUpOnWhatItMayNotEndAndNamesIt) {
         started = Clock::now();
         child.kill();
         EXPECT_EQ(must(child.wait()).text(), "signal: 15 (SIGTERM)");
-        left = child.left();
+        left = child.read_account().left;
     });
     // Not as long as the helper lasts.
     EXPECT_LT(Clock::now() - started, 2 * keeper::longest_end);
@@ -250,7 +250,7 @@ TEST(Keeper, WhatItKeepsCannotEndOrStopIt) {
         EXPECT_TRUE(is_running(program));
         child.kill();
         EXPECT_EQ(must(child.wait()).text(), "signal: 15 (SIGTERM)") << leads;
-        EXPECT_FALSE(child.lost_track());
+        EXPECT_FALSE(child.read_account().lost_track);
         EXPECT_FALSE(is_running(program));
     });
 }
@@ -265,13 +265,13 @@ TEST(Keeper, IsToldToHaveLostTrackOnceSomethingKilledIt) {
         must(child.input.write("go\n"));
         auto helper = first_line_of(child.errors);
         EXPECT_EQ(must(child.wait()).text(), "signal: 9 (SIGKILL)");
-        EXPECT_TRUE(child.lost_track());
+        EXPECT_TRUE(child.read_account().lost_track);
         EXPECT_TRUE(is_running(helper)) << "what it kept lives on";
         ::kill(static_cast<pid_t>(helper), SIGKILL);
 
         auto ended = must(Child::start(kept("exit 0")));
         must(ended.wait());
-        EXPECT_FALSE(ended.lost_track());
+        EXPECT_FALSE(ended.read_account().lost_track);
     });
 }
 

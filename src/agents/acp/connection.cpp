@@ -125,7 +125,8 @@ Leftovers Connection::hang_up(const std::stop_token& stop) {
         if (!agent_.wait(TimeLimit(keeper::longest_end).token()))
             return {.lost_track = true};
     }
-    return {.processes = agent_.left(), .lost_track = agent_.lost_track()};
+    auto account = agent_.read_account();
+    return {.processes = std::move(account.left), .lost_track = account.lost_track};
 }
 
 Failure Connection::ended_early(std::string_view name, const std::stop_token& stop) {
@@ -141,7 +142,7 @@ Failure Connection::ended_early(std::string_view name, const std::stop_token& st
     auto last_words = fmt::format("{}{}", said.empty() ? "" : ": ", said);
     if (!exited)
         return fail("{} closed its output without exiting{}", name, last_words);
-    if (agent_.lost_track())
+    if (agent_.read_account().lost_track)
         return Failure(lost_track_of(name));
     return fail("{} exited unexpectedly{}", name, last_words);
 }
