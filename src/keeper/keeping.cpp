@@ -9,9 +9,11 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -51,27 +53,36 @@ bool reap(Program& program) {
     }
 }
 
-// Everything below ends: politely first, each process once, on every pass of the grace so that the ones
-// that started meanwhile or were missed get their chance too; then for certain. What may not be ended is
-// given up on after the last try, and named.
-void end_all(const Report& report, const Signals& signals, Program& program) {
+void pause_for(int signals, int ms) {
+    pollfd ready{signals, POLLIN, 0};
+    poll(&ready, 1, ms);
+    drain_signals(signals);
+}
+
+// Until when everything is told to end, and until when it is killed.
+struct Ending {
+    long terminate_until;
+    long kill_until;
+};
+
+// Everything below ends: politely first, each process once, on every pass until the end of the grace so
+// that the ones that started meanwhile or were missed get their chance too; then for certain. Gives what
+// may not be ended, which is given up on after the last try.
+std::vector<Process> end_all(const Orders& orders, Program& program, Ending ending) {
     auto self = own_number();
     std::set<Process> told;
-    for (long until = now_ms() + keeper::grace.count(); reap(program) && now_ms() < until;) {
+    while (reap(program) && now_ms() < ending.terminate_until) {
         for (const auto& process : processes_below(self))
             if (!told.contains(process) && send_signal(process, SIGTERM) != Sent::gone)
                 told.insert(process);
-        signals.next(pause_ms);
+        pause_for(orders.signals, pause_ms);
     }
-    for (long until = now_ms() + keeper::last_try.count(); reap(program) && now_ms() < until;) {
+    while (reap(program) && now_ms() < ending.kill_until) {
         for (const auto& process : processes_below(self))
             send_signal(process, SIGKILL);
-        signals.next(pause_ms);
+        pause_for(orders.signals, pause_ms);
     }
-    std::size_t named = 0;
-    for (const auto& process : processes_below(self))
-        if (named++ < most_named)
-            report.say("left " + std::to_string(process.pid) + " " + command_of(process.pid));
+    return processes_below(self);
 }
 
 // The program: in a session and group of its own, with a fresh signal state, and dying with us. Gives its
@@ -87,9 +98,7 @@ pid_t start(char** argv) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != keeper)
             _exit(1);
-        for (int signal = 1; signal < NSIG; ++signal)
-            std::signal(signal, SIG_DFL);
-        default_library_signals();
+        default_all_signals();
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -121,7 +130,7 @@ pid_t start(char** argv) {
 void Report::say(const std::string& line) const {
     auto text = line + '\n';
     for (std::size_t written = 0; written < text.size();) {
-        auto count = write(channel_, text.data() + written, text.size() - written);
+        auto count = send(channel_, text.data() + written, text.size() - written, MSG_NOSIGNAL);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
@@ -130,34 +139,62 @@ void Report::say(const std::string& line) const {
     }
 }
 
-Signals::Taken Signals::next(int timeout_ms, int other) const {
-    pollfd ready[] = {{descriptor_, POLLIN, 0}, {other, POLLIN, 0}};
-    if (poll(ready, other < 0 ? 1 : 2, timeout_ms) <= 0)
-        return {};
-    if (ready[1].revents != 0)
-        return {.other = true};
-    signalfd_siginfo info{};
-    if (read(descriptor_, &info, sizeof info) != sizeof info)
-        return {};
-    return {.signal = static_cast<int>(info.ssi_signo), .sender = static_cast<pid_t>(info.ssi_pid)};
+char next_order(int channel) {
+    char order = 0;
+    auto count = recv(channel, &order, 1, MSG_DONTWAIT);
+    if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR))
+        return 'e';
+    return count == 1 ? order : 0;
 }
 
-std::optional<int> keep(const Report& report, const Signals& signals, char** argv, int ended, Role role) {
+bool drain_signals(int signals) {
+    bool terminate = false;
+    signalfd_siginfo info{};
+    while (read(signals, &info, sizeof info) == sizeof info)
+        terminate = terminate || info.ssi_signo == SIGTERM;
+    return terminate;
+}
+
+std::optional<int> keep(const Report& report, const Orders& orders, char** argv, Role role) {
     Program program{.pid = start(argv)};
     if (program.pid < 0) {
         report.say("failed " + std::to_string(errno));
         return not_started;
     }
-    report.say("started");
+    // In a namespace, all that it keeps ends with it, however it ends.
+    report.say(role == Role::leader ? "started contained" : "started");
     let_go_of_the_streams();
 
-    for (bool told_to_end = false; !program.ended && !told_to_end;) {
-        auto taken = signals.next(-1, ended);
-        // In the namespace only the warden, outside it, has us end: what we keep may end only itself.
-        told_to_end = taken.other || (taken.signal == SIGTERM && (role == Role::alone || taken.sender == 0));
+    // Once the program was asked to end by itself: until when it may take.
+    std::optional<long> parting_until;
+    bool end_now = false;
+    while (!program.ended && !end_now) {
+        pollfd ready[] = {
+            {orders.signals, POLLIN, 0}, {orders.channel, POLLIN, 0}, {orders.starter_ended, POLLIN, 0}};
+        int wait_ms = parting_until ? static_cast<int>(std::max(0L, *parting_until - now_ms())) : -1;
+        poll(ready, orders.starter_ended < 0 ? 2 : 3, wait_ms);
+        end_now = drain_signals(orders.signals) || (orders.starter_ended >= 0 && ready[2].revents != 0);
+        if (ready[1].revents != 0) {
+            auto order = next_order(orders.channel);
+            end_now = end_now || order == 'e';
+            if (order == 'p' && !parting_until)
+                parting_until = now_ms() + keeper::grace.count();
+        }
         reap(program);
+        if (parting_until && now_ms() >= *parting_until)
+            end_now = true;
     }
-    end_all(report, signals, program);
+    // What is left when the program has ended by itself has what remains of the grace, and a program that
+    // outlasts its own has a last try to end cleanly.
+    long now = now_ms();
+    long terminate_until = program.ended && parting_until ? *parting_until
+                           : parting_until                ? now + keeper::last_try.count()
+                                                          : now + keeper::grace.count();
+    auto left = end_all(orders, program, {terminate_until, terminate_until + keeper::last_try.count()});
+    // The kernel ends all that is left in a namespace as its first process ends.
+    if (role == Role::alone)
+        for (std::size_t named = 0; named < std::min(left.size(), most_named); ++named)
+            report.say("left " + std::to_string(left[named].pid) + " " + command_of(left[named].pid));
     if (!program.ended)
         return std::nullopt;
     return program.status;

@@ -20,22 +20,12 @@ private:
     int channel_;
 };
 
-// Signals that we act on, taken one at a time through a signal descriptor.
-class Signals {
-public:
-    explicit Signals(int descriptor) : descriptor_(descriptor) {}
-
-    struct Taken {
-        int signal = 0;     // 0 when none came in time
-        pid_t sender = 0;   // 0 for one from outside our namespace
-        bool other = false; // the other descriptor became readable first
-    };
-
-    // Waits for one, at most the given time (-1: for ever), or for the other descriptor.
-    Taken next(int timeout_ms, int other = -1) const;
-
-private:
-    int descriptor_;
+// What we are told, and by whom. On the channel of orders: "p" that the program has been asked to end by
+// itself, and so the grace of everything begins; "e", or its end, that everything ends now.
+struct Orders {
+    int channel;       // the starter's or the warden's, for us alone
+    int starter_ended; // -1 for none: the warden watches for us
+    int signals;       // a signal descriptor of SIGCHLD, and SIGTERM where it tells us to end
 };
 
 enum class Role {
@@ -43,9 +33,15 @@ enum class Role {
     leader, // the first process of a namespace of its own, below the warden
 };
 
-// Keeps the program until it ends, or we are told to end, or `ended` becomes readable, then ends all that it
-// started. Gives the program's wait status, or none when even it could not be ended.
-std::optional<int> keep(const Report& report, const Signals& signals, char** argv, int ended, Role role);
+// Keeps the program until it ends or we are told to end, then ends all that it started. Gives the program's
+// wait status, or none when even it could not be ended.
+std::optional<int> keep(const Report& report, const Orders& orders, char** argv, Role role);
+
+// Takes what the descriptor holds now: the order, 0 for none yet, or "e" at its end.
+char next_order(int channel);
+
+// Every signal that the descriptor holds now; gives whether SIGTERM was among them.
+bool drain_signals(int signals);
 
 // Our standard streams let go of, so that the program's pipes end with it and its own.
 void let_go_of_the_streams();

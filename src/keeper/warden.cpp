@@ -2,10 +2,8 @@
 
 #include "support/keeper.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,55 +13,40 @@
 #include <optional>
 
 namespace vesk_keeper {
-namespace {
 
 using namespace vesk_core;
 
-int pidfd_open(pid_t pid) {
-    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-}
-
-} // namespace
-
-void ward(const Report& report, const Signals& signals, char** argv, int parent_ended) {
-    int told[2];
-    int warden = pidfd_open(getpid());
-    pid_t leader = warden >= 0 && pipe2(told, O_CLOEXEC) == 0 ? fork() : -1;
-    if (leader < 0) {
-        report.say("failed " + std::to_string(errno));
-        _exit(127);
-    }
-    if (leader == 0) {
-        close(told[0]);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        pollfd gone{warden, POLLIN, 0};
-        if (poll(&gone, 1, 0) != 0)
-            _exit(1);
-        // Its own end and the kernel's are the end of everything: only the program's status is worth telling.
-        if (auto status = keep(report, signals, argv, -1, Role::leader))
-            (void)!write(told[1], &*status, sizeof *status);
-        _exit(0);
-    }
-    close(told[1]);
+void ward(const Report& report, const Orders& orders, const Namespace& inner) {
     let_go_of_the_streams();
-    // Once the leader is told to end: when it is killed, unless it has ended by then.
+    // The inner keeper's end, once it has been told, takes no longer than its own parts of it.
     std::optional<long> kill_at;
-    bool killed = false;
-    for (int status = 0; waitpid(leader, &status, WNOHANG) != leader;) {
+    bool parting = false, ending = false, killed = false;
+    auto pass_on = [&](char order, long within) {
+        (void)!send(inner.channel, &order, 1, MSG_NOSIGNAL);
+        kill_at = std::min(kill_at.value_or(within), within);
+    };
+    for (int status = 0; waitpid(inner.leader, &status, WNOHANG) != inner.leader;) {
+        pollfd ready[] = {
+            {orders.signals, POLLIN, 0}, {orders.channel, POLLIN, 0}, {orders.starter_ended, POLLIN, 0}};
         int wait_ms = !kill_at || killed ? -1 : static_cast<int>(std::max(0L, *kill_at - now_ms()));
-        auto taken = signals.next(wait_ms, kill_at ? -1 : parent_ended);
-        if ((taken.signal == SIGTERM || taken.other) && !kill_at) {
-            kill(leader, SIGTERM);
-            kill(leader, SIGCONT);
-            kill_at = now_ms() + (keeper::grace + keeper::last_try).count();
-        } else if (kill_at && !killed && now_ms() >= *kill_at) {
-            kill(leader, SIGKILL);
+        poll(ready, ending ? 1 : 3, wait_ms);
+        bool end = drain_signals(orders.signals) || (!ending && ready[2].revents != 0);
+        char order = !ending && ready[1].revents != 0 ? next_order(orders.channel) : 0;
+        if ((end || order == 'e') && !ending) {
+            ending = true;
+            pass_on('e', now_ms() + (keeper::grace + keeper::last_try).count());
+        } else if (order == 'p' && !parting && !ending) {
+            parting = true;
+            pass_on('p', now_ms() + (keeper::grace + 2 * keeper::last_try).count());
+        }
+        if (kill_at && !killed && now_ms() >= *kill_at) {
+            kill(inner.leader, SIGKILL);
             killed = true;
         }
     }
     report.say("ended");
     int status = 0;
-    if (read(told[0], &status, sizeof status) != sizeof status)
+    if (recv(inner.channel, &status, sizeof status, MSG_DONTWAIT) != sizeof status)
         _exit(1);
     exit_as(status);
 }

@@ -3,6 +3,7 @@
 #include "support/text.hpp"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -47,6 +48,11 @@ void run_keeper(char* const* argv, char* const* envp) {
     _exit(127);
 }
 
+void Report::part() const {
+    constexpr char part = 'p';
+    (void)!send(channel_.get(), &part, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
 Result<> Report::await_start() {
     std::string said;
     char byte = 0;
@@ -56,7 +62,8 @@ Result<> Report::await_start() {
         else if (errno != EINTR)
             return system_failure();
     channel_.set_non_blocking();
-    if (said == "started")
+    contained_ = said == "started contained";
+    if (said == "started" || contained_)
         return {};
     if (said.starts_with("failed "))
         return Failure(std::generic_category().message(parse_integer(said.substr(7)).value_or(0)));
@@ -70,7 +77,7 @@ Account Report::read_account() {
     for (auto line : lines)
         if (line.starts_with("left "))
             account.left.emplace_back(lossy_utf8(line.substr(5)));
-    account.lost_track = std::ranges::find(lines, "ended") == lines.end();
+    account.lost_track = !contained_ && std::ranges::find(lines, "ended") == lines.end();
     return account;
 }
 

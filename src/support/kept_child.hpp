@@ -33,10 +33,13 @@ public:
     Result<> await_start();
     // Reads what it has said by now.
     Account read_account();
+    // Tells it that the program has been asked to end by itself.
+    void part() const;
 
 private:
     Descriptor channel_;
     std::string said_;
+    bool contained_ = false; // what it keeps ends with it, however it ends
 };
 
 } // namespace vesk_core::keeper

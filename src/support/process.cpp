@@ -1,6 +1,7 @@
 #include "support/process.hpp"
 
 #include "support/glib.hpp"
+#include "support/guarded.hpp"
 #include "support/keeper_file.hpp"
 #include "support/kept_child.hpp"
 #include "support/tasks.hpp"
@@ -8,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace vesk_core {
@@ -52,9 +55,17 @@ void detach(void* data) {
         keeper::run_keeper(origin.argv, origin.envp);
 }
 
+// Those that could not be waited for when they were let go of.
+Guarded<std::vector<pid_t>> unreaped;
+
+void reap_the_unreaped() {
+    std::erase_if(*unreaped.lock(), [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
 // Reaps the child within the bound. A traced child that has ended can be reaped only once its tracer lets
 // go of it, and one that is not ours to reap within the bound is waited for on a thread of its own.
 void reap(pid_t pid) {
+    reap_the_unreaped();
     for (auto until = std::chrono::steady_clock::now() + reaping_time;;) {
         pid_t reaped = waitpid(pid, nullptr, WNOHANG);
         if (reaped == pid || (reaped < 0 && errno != EINTR))
@@ -63,10 +74,15 @@ void reap(pid_t pid) {
             break;
         std::this_thread::sleep_for(reaping_pause);
     }
-    std::thread([pid] {
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    try {
+        std::thread([pid] {
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread can be made now: a later reaping takes it along.
+        unreaped.lock()->push_back(pid);
+    }
 }
 
 bool holds_nul(const Command& command) {
@@ -171,7 +187,7 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
     std::signal(SIGPIPE, SIG_IGN);
 
     bool kept = command.reach == Reach::all;
-    keeper::Runnable keeper;
+    Descriptor keeper;
     if (kept)
         keeper = TRY(keeper::runnable());
     auto parent = std::to_string(getpid());
@@ -185,13 +201,14 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
     auto variables = TRY(environment_of(command));
     Descriptor report, report_end;
     if (kept) {
+        // A socket, which unlike a pipe cannot be opened again through /proc.
         int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0)
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
             return system_failure();
         report = Descriptor(ends[0]);
         report_end = Descriptor(ends[1]);
     }
-    int kept_fds[] = {report_end.get(), keeper.descriptor};
+    int kept_fds[] = {report_end.get(), keeper.get()};
     int kept_targets[] = {keeper::report_descriptor, keeper::keeper_descriptor};
 
     constexpr auto flags =
@@ -273,6 +290,11 @@ Result<ExitStatus> Child::wait(const std::stop_token& stop) {
     }
 }
 
+void Child::part() {
+    if (pid_ != 0 && reach_ == Reach::all)
+        report_.part();
+}
+
 void Child::kill() const {
     if (pid_ != 0 && reach_ == Reach::all) {
         ::kill(pid_, SIGTERM);
@@ -309,7 +331,7 @@ Result<Finished> run_command(const Command& command, const std::stop_token& stop
         drain(child.errors, new_errors);
         errors.add(new_errors);
     }
-    finished.status = TRY(child.wait());
+    finished.status = TRY(child.wait(stop));
     finished.errors = errors.finish();
     return finished;
 }

@@ -49,6 +49,9 @@ public:
 
     // Waits for the child itself, not for what it started; a kept child ends when all of that has.
     Result<ExitStatus> wait(const std::stop_token& stop = {});
+    // Of a kept child that has been asked to end by itself: the grace of all that it started begins now,
+    // so that it runs beside the child's own parting.
+    void part();
     // Kills the whole group, or has the keeper end everything; safe from any thread.
     void kill() const;
     // Of a kept child that has ended: what its keeper said of what it kept.

@@ -7,7 +7,6 @@ namespace vesk_core::acp {
 namespace {
 
 constexpr std::size_t error_lines_kept = 8;
-constexpr auto parting_time = std::chrono::seconds(2);
 // Once everything has ended, for the reader to come to the end of the pipe.
 constexpr auto reading_the_rest = std::chrono::milliseconds(200);
 
@@ -120,7 +119,9 @@ std::string lost_track_of(std::string_view name) {
 
 Leftovers Connection::hang_up(const std::stop_token& stop) {
     agent_.input.close();
-    if (!agent_.wait(TimeLimit(parting_time, stop).token())) {
+    // The agent's time to part and the grace of what it started run at once, not one after the other.
+    agent_.part();
+    if (!agent_.wait(TimeLimit(keeper::longest_end, stop).token())) {
         agent_.kill();
         if (!agent_.wait(TimeLimit(keeper::longest_end).token()))
             return {.lost_track = true};

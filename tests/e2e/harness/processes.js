@@ -1,7 +1,7 @@
 // The programs that a test starts. Each leads a process group, which ends with the test.
 
 import { spawn } from "node:child_process";
-import { readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync, readlinkSync } from "node:fs";
 
 const groups = new Set();
 
@@ -78,4 +78,22 @@ export function descendantsOf(pid) {
   const below = (ancestor) =>
     parents.filter(([, parent]) => parent === ancestor).flatMap(([child]) => [child, ...below(child)]);
   return below(pid);
+}
+
+/**
+ * Our number for a process that told its own, "pid:[N] PID" as `readlink /proc/$$/ns/pid` and `$$` give them:
+ * in a PID namespace of a keeper's, its /proc counts as the namespace does. 0 once it has gone.
+ */
+export function outerPid(told) {
+  const [namespace, inner] = told.trim().split(" ");
+  for (const pid of readdirSync("/proc").map(Number).filter(Boolean)) {
+    try {
+      if (readlinkSync(`/proc/${pid}/ns/pid`) !== namespace) continue;
+      const ids = readFileSync(`/proc/${pid}/status`, "utf8").match(/^NSpid:\s*(.*)$/m)[1].split(/\s+/);
+      if (Number(ids.at(-1)) === Number(inner)) return pid;
+    } catch {
+      // It has ended meanwhile.
+    }
+  }
+  return 0;
 }
