@@ -36,7 +36,9 @@ test("goes on after lines that are huge, deep or no JSON, and ends with its inpu
   assert.deepEqual([code, ...replies.slice(3)], [0, pong, pong, ""]);
 });
 
-test("lets no other process of its user look into it", { skip: process.getuid() !== 0 && "for root" }, async (t) => {
+test("lets no other process of its user look into it", {
+  skip: process.getuid() !== 0 && "for root",
+}, async (t) => {
   // As nobody, on a home folder of nobody's.
   const nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"];
   const parent = ["sh", "-c", `chown -R 65534:65534 "$VESK_HOME" && exec ${nobody.join(" ")} "$@"`, "sh"];
@@ -92,7 +94,9 @@ test("ends with the program that started it, though its input stays open, and so
   t.after(() => isRunning(server) && process.kill(server, "SIGKILL"));
   const pidFile = path.join(folder, "pid");
   const started = await eventually(
-    () => fs.readFileSync(pidFile, { encoding: "utf8", flag: "a+" }).endsWith("\n") && outerPid(fs.readFileSync(pidFile, "utf8")),
+    () =>
+      fs.readFileSync(pidFile, { encoding: "utf8", flag: "a+" }).endsWith("\n") &&
+      outerPid(fs.readFileSync(pidFile, "utf8")),
   );
 
   process.kill(child.pid, "SIGKILL");

@@ -31,7 +31,8 @@ const permissionOptions = [
 
 const send = (message) => process.stdout.write(`${JSON.stringify({ jsonrpc: "2.0", ...message })}\n`);
 // With the namespace of its numbers: in a PID namespace of a keeper's, /proc counts as the namespace does.
-const notePid = (pid) => fs.appendFileSync(`${scriptFile}.pids`, `${fs.readlinkSync("/proc/self/ns/pid")} ${pid}\n`);
+const notePid = (pid) =>
+  fs.appendFileSync(`${scriptFile}.pids`, `${fs.readlinkSync("/proc/self/ns/pid")} ${pid}\n`);
 
 class Turn {
   /** The parameters of `session/new`, and the text of the prompt. */

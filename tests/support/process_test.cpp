@@ -155,6 +155,7 @@ TEST(Process, AStopEndsTheRunThoughATracerHoldsTheChildThatEnded) {
     ASSERT_EQ(must(lines.next(TimeLimit(60s).token())).value_or(""), "held");
     // It has ended, and only its tracer may let us reap it.
     ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(eventually([&] { return !is_running(pid); }));
     stop.request_stop();
     EXPECT_TRUE(eventually([&] { return returned.load(); }));
     tracer.kill();

@@ -89,7 +89,9 @@ export function outerPid(told) {
   for (const pid of readdirSync("/proc").map(Number).filter(Boolean)) {
     try {
       if (readlinkSync(`/proc/${pid}/ns/pid`) !== namespace) continue;
-      const ids = readFileSync(`/proc/${pid}/status`, "utf8").match(/^NSpid:\s*(.*)$/m)[1].split(/\s+/);
+      const ids = readFileSync(`/proc/${pid}/status`, "utf8")
+        .match(/^NSpid:\s*(.*)$/m)[1]
+        .split(/\s+/);
       if (Number(ids.at(-1)) === Number(inner)) return pid;
     } catch {
       // It has ended meanwhile.
