@@ -6,6 +6,7 @@
 #include "support/tasks.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 
 #include <atomic>
 
@@ -161,6 +162,30 @@ TEST(Process, AStopEndsTheRunThoughATracerHoldsTheChildThatEnded) {
     tracer.kill();
     running.join();
     EXPECT_EQ(error_of(finished), "stopped");
+}
+
+TEST(Process, LetsGoOfAChildThoughNoThreadCanBeMadeToReapIt) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can count on a user whose processes nothing else starts";
+    AsUser alone(65533);
+    auto child = std::make_unique<Child>(must(Child::start({.program = "sleep", .args = {"1000"}})));
+    auto pid = child->pid();
+    auto tracer = must(Child::start({.program = HOSTILE, .args = {"hold", std::to_string(pid)}}));
+    LineReader lines(tracer.output);
+    ASSERT_EQ(must(lines.next(TimeLimit(60s).token())).value_or(""), "held");
+    // Held by its tracer, it can't be reaped at once, and no thread may be started to wait for it.
+    rlimit before{};
+    getrlimit(RLIMIT_NPROC, &before);
+    rlimit none = before;
+    none.rlim_cur = 1;
+    ASSERT_EQ(setrlimit(RLIMIT_NPROC, &none), 0);
+    child.reset();
+    setrlimit(RLIMIT_NPROC, &before);
+    tracer.kill();
+    must(tracer.wait());
+    // A later reaping takes it along.
+    must(run_command({.program = "true"}, {}));
+    EXPECT_TRUE(eventually([&] { return !fs::exists(fmt::format("/proc/{}", pid)); }));
 }
 
 } // namespace
