@@ -30,9 +30,11 @@ const permissionOptions = [
 ];
 
 const send = (message) => process.stdout.write(`${JSON.stringify({ jsonrpc: "2.0", ...message })}\n`);
-// With the namespace of its numbers: in a PID namespace of a keeper's, /proc counts as the namespace does.
+// With the namespace of its numbers and its start: in a PID namespace of a keeper's, /proc counts as the
+// namespace does, and a namespace's name may come again once it has ended.
+const startOf = (pid) => fs.readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ")[19];
 const notePid = (pid) =>
-  fs.appendFileSync(`${scriptFile}.pids`, `${fs.readlinkSync("/proc/self/ns/pid")} ${pid}\n`);
+  fs.appendFileSync(`${scriptFile}.pids`, `${fs.readlinkSync("/proc/self/ns/pid")} ${pid} ${startOf(pid)}\n`);
 
 class Turn {
   /** The parameters of `session/new`, and the text of the prompt. */

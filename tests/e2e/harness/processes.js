@@ -81,18 +81,20 @@ export function descendantsOf(pid) {
 }
 
 /**
- * Our number for a process that told its own, "pid:[N] PID" as `readlink /proc/$$/ns/pid` and `$$` give them:
- * in a PID namespace of a keeper's, its /proc counts as the namespace does. 0 once it has gone.
+ * Our number for a process that told its own, "pid:[N] PID START" with its PID namespace and its start time (as
+ * in /proc/PID/stat): in a PID namespace of a keeper's, /proc counts as the namespace does, and a namespace's
+ * name may come again once it has ended. 0 once it has gone.
  */
 export function outerPid(told) {
-  const [namespace, inner] = told.trim().split(" ");
+  const [namespace, inner, start] = told.trim().split(" ");
   for (const pid of readdirSync("/proc").map(Number).filter(Boolean)) {
     try {
       if (readlinkSync(`/proc/${pid}/ns/pid`) !== namespace) continue;
       const ids = readFileSync(`/proc/${pid}/status`, "utf8")
         .match(/^NSpid:\s*(.*)$/m)[1]
         .split(/\s+/);
-      if (Number(ids.at(-1)) === Number(inner)) return pid;
+      const started = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ")[19];
+      if (Number(ids.at(-1)) === Number(inner) && started === start) return pid;
     } catch {
       // It has ended meanwhile.
     }
