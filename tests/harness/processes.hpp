@@ -26,7 +26,8 @@ inline constexpr std::string_view tell_own_number =
 // The start time of a process as its /proc/PID/stat gives it.
 inline std::string start_of(const fs::path& folder) {
     auto stat = read_file(folder / "stat").value_or("");
-    auto fields = split_words(stat.substr(std::min(stat.size(), stat.rfind(')') + 1)));
+    auto after_name = stat.substr(std::min(stat.size(), stat.rfind(')') + 1));
+    auto fields = split_words(after_name);
     return fields.size() > 19 ? std::string(fields[19]) : "";
 }
 
