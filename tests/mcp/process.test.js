@@ -79,7 +79,7 @@ test("ends with the program that started it, though its input stays open, and so
   const blender = path.join(folder, "blender");
   fs.writeFileSync(
     blender,
-    `#!/bin/sh\necho $(readlink /proc/$$/ns/pid) $$ > ${folder}/pid\nexec sleep 1000\n`,
+    `#!/bin/sh\necho $(readlink /proc/$$/ns/pid) $$ $(cut -d" " -f22 /proc/$$/stat) > ${folder}/pid\nexec sleep 1000\n`,
     { mode: 0o755 },
   );
   // The shell hands the server its own input, names it, and waits.
