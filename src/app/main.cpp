@@ -6,6 +6,8 @@
 #include "shell/dialogs.hpp"
 #include "shell/window.hpp"
 
+#include <sys/prctl.h>
+
 #include <csignal>
 
 using namespace vesk_app_lib;
@@ -50,6 +52,9 @@ int run_desktop(Arrival arrival) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is read or opened: no other process of the user's, an agent's least of all, may trace
+    // us or open our memory and descriptors through /proc. Core dumps of the program are off with it.
+    prctl(PR_SET_DUMPABLE, 0);
     // Past a file-size limit a write then fails, as on a full disk. A handler, unlike an ignored signal, is
     // not passed on to the programs that this one starts.
     std::signal(SIGXFSZ, [](int) {});

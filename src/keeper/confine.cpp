@@ -1,7 +1,6 @@
 #include "keeper/confine.hpp"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -9,15 +8,16 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace vesk_keeper {
 namespace {
 
-// Processes of the user's that the desktop may still start when what we keep has taken its share.
+// Processes that the desktop may still start when what we keep has taken its share.
 constexpr rlim_t reserve = 256;
+constexpr int last_signal = 64;
 
 // The kernel's own sigaction: the C library's refuses the two signals that it keeps.
 struct KernelAction {
@@ -27,79 +27,89 @@ struct KernelAction {
     unsigned long mask;
 };
 
-// The two below the first that the C library gives to programs.
-constexpr int library_signals[] = {32, 33};
-
-void set_library_signals(void (*handler)(int)) {
-    for (int signal : library_signals) {
-        KernelAction action{handler, 0, nullptr, 0};
-        syscall(SYS_rt_sigaction, signal, &action, nullptr, sizeof action.mask);
-    }
+bool set_action(int signal, void (*handler)(int)) {
+    KernelAction action{handler, 0, nullptr, 0};
+    return syscall(SYS_rt_sigaction, signal, &action, nullptr, sizeof action.mask) == 0;
 }
 
-rlim_t number_in(const char* path) {
-    char text[32] = {};
-    int file = open(path, O_RDONLY | O_CLOEXEC);
+std::string read_text(const std::string& path) {
+    char text[256] = {};
+    int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
-        return RLIM_INFINITY;
+        return {};
     ssize_t count = read(file, text, sizeof text - 1);
     close(file);
-    return count > 0 ? std::strtoull(text, nullptr, 10) : RLIM_INFINITY;
+    return count > 0 ? std::string(text, count) : std::string();
 }
 
-bool write_to(const char* path, const char* text) {
-    int file = open(path, O_WRONLY | O_CLOEXEC);
-    if (file < 0)
-        return false;
-    auto length = static_cast<ssize_t>(std::strlen(text));
-    bool written = write(file, text, length) == length;
-    close(file);
-    return written;
+// A number, or none where the file holds none (as "max").
+rlim_t number_in(const std::string& path) {
+    auto text = read_text(path);
+    char* end = nullptr;
+    auto number = std::strtoull(text.c_str(), &end, 10);
+    return end != text.c_str() ? number : RLIM_INFINITY;
+}
+
+// The least pids.max of our control group and those above it, in whichever hierarchy has the controller.
+rlim_t control_group_limit() {
+    auto listed = read_text("/proc/self/cgroup");
+    rlim_t least = RLIM_INFINITY;
+    for (std::size_t at = 0; at < listed.size();) {
+        auto end = std::min(listed.find('\n', at), listed.size());
+        auto line = listed.substr(at, end - at);
+        at = end + 1;
+        std::string root;
+        if (line.starts_with("0::"))
+            root = "/sys/fs/cgroup";
+        else if (auto pids = line.find(":pids:"); pids != std::string::npos)
+            root = "/sys/fs/cgroup/pids";
+        else
+            continue;
+        auto path = line.substr(line.find(':', line.find(':') + 1) + 1);
+        for (; !path.empty(); path.resize(path.rfind('/'))) {
+            least = std::min(least, number_in(root + path + "/pids.max"));
+            if (path == "/")
+                break;
+        }
+    }
+    return least;
 }
 
 } // namespace
 
-void shut_out_tracers() {
-    prctl(PR_SET_DUMPABLE, 0);
+bool shut_out_tracers() {
+    return prctl(PR_SET_DUMPABLE, 0) == 0;
 }
 
-void ignore_library_signals() {
-    set_library_signals(SIG_IGN);
+bool ignore_signals_but(int handled) {
+    for (int signal = 1; signal <= last_signal; ++signal)
+        if (signal != SIGKILL && signal != SIGSTOP && signal != SIGCHLD && signal != handled &&
+            !set_action(signal, SIG_IGN))
+            return false;
+    return true;
 }
 
-void default_library_signals() {
-    set_library_signals(SIG_DFL);
+void default_all_signals() {
+    for (int signal = 1; signal <= last_signal; ++signal)
+        if (signal != SIGKILL && signal != SIGSTOP)
+            set_action(signal, SIG_DFL);
 }
 
-void leave_room_for_the_desktop() {
+bool leave_room_for_the_desktop() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NPROC, &limit) != 0)
-        return;
-    // Without a limit of the user's own, the system's number of tasks and of process ids bound them all.
-    rlim_t own = limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur
-                                                 : std::min(number_in("/proc/sys/kernel/threads-max"),
-                                                            number_in("/proc/sys/kernel/pid_max"));
-    if (own == RLIM_INFINITY)
-        return;
+        return false;
+    // Process numbers and tasks are the whole machine's; on a desktop, the user's control group holds every
+    // process of the user's, so that its limit counts as the user's own does.
+    rlim_t least = std::min({limit.rlim_cur, number_in("/proc/sys/kernel/pid_max"),
+                             number_in("/proc/sys/kernel/threads-max"), control_group_limit()});
+    if (least == RLIM_INFINITY)
+        return true;
     // A limit too small for the reserve is shared half and half.
-    rlim_t ours = own > 2 * reserve ? own - reserve : own / 2;
+    rlim_t ours = least > 2 * reserve ? least - reserve : least / 2;
     limit.rlim_cur = ours;
     limit.rlim_max = std::min(limit.rlim_max, ours);
-    setrlimit(RLIMIT_NPROC, &limit);
-}
-
-Namespace enter_namespace() {
-    auto user = geteuid();
-    auto group = getegid();
-    if (unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0)
-        return Namespace::none;
-    char users[48], groups[48];
-    std::snprintf(users, sizeof users, "%u %u 1", user, user);
-    std::snprintf(groups, sizeof groups, "%u %u 1", group, group);
-    // Without a privilege of our own, the groups can be mapped only once setgroups is refused.
-    bool mapped = write_to("/proc/self/uid_map", users) && write_to("/proc/self/setgroups", "deny") &&
-                  write_to("/proc/self/gid_map", groups);
-    return mapped ? Namespace::entered : Namespace::broken;
+    return setrlimit(RLIMIT_NPROC, &limit) == 0;
 }
 
 } // namespace vesk_keeper

@@ -15,15 +15,18 @@ namespace vesk_core::keeper {
 inline constexpr const char* program_name = "vesk-keeper";
 
 // Its command line: the process id that started it, then the program and its arguments.
-// On this descriptor it says "started" or "failed {errno}" once, then "left {pid} {command}" for each
-// process that it gave up on, then "ended" once it is done with all of them, and closes it as it exits. What
-// it keeps can reach neither the descriptor nor the keeper.
+// This descriptor is a socket of ours. On it the keeper says "started", or "started contained" where all that
+// it keeps ends with it however it ends, or "failed {errno}", once; then "left {pid} {command}" for each
+// process that it gave up on, then "ended" once it is done with all of them, and closes it as it exits. On it
+// we say "p" once the program has been asked to end by itself (its input closed): the grace of all it keeps
+// runs from then. What it keeps can reach neither the descriptor nor the keeper.
 inline constexpr int report_descriptor = 3;
 
 inline constexpr auto grace = std::chrono::milliseconds(2000);
-// After the grace, how long it goes on killing before it gives up on what is left.
+// After the grace, how long it goes on killing before it gives up on what is left; and for a program that
+// outlasted the grace of its parting, how long it has to end cleanly before that.
 inline constexpr auto last_try = std::chrono::milliseconds(1000);
-// The longest that a keeper told to end may take, with a margin; a wait for it goes no longer.
-inline constexpr auto longest_end = grace + last_try + std::chrono::milliseconds(1000);
+// The longest that a keeper told to end or to part may take, with a margin; a wait for it goes no longer.
+inline constexpr auto longest_end = grace + 2 * last_try + std::chrono::milliseconds(1000);
 
 } // namespace vesk_core::keeper

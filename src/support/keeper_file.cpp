@@ -6,9 +6,10 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <filesystem>
 
 namespace vesk_core::keeper {
 namespace {
@@ -43,86 +44,40 @@ Result<Descriptor> in_memory(std::string_view bytes) {
     return owned;
 }
 
-// Ours alone: no link, owned by us, and neither readable nor writable by others.
-bool is_private(int file) {
-    struct stat found {};
-    return fstat(file, &found) == 0 && found.st_uid == geteuid() && (found.st_mode & 077) == 0;
-}
-
-Result<bool> holds(int file, std::string_view bytes) {
-    struct stat found {};
-    if (fstat(file, &found) != 0)
+// Without a name from its first moment to its last, and opened again to be read only once it is whole: a
+// file that is open for writing cannot be run.
+Result<Descriptor> unnamed_in(const std::filesystem::path& folder, std::string_view bytes) {
+    struct statvfs mounted {};
+    if (statvfs(folder.c_str(), &mounted) == 0 && (mounted.f_flag & ST_NOEXEC) != 0)
+        return fail("{} holds no programs", folder.native());
+    Descriptor written(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, owner_only));
+    if (!written)
         return system_failure();
-    if (!S_ISREG(found.st_mode) || (found.st_mode & 07777) != owner_only ||
-        static_cast<std::size_t>(found.st_size) != bytes.size())
-        return false;
-    std::string read_back(bytes.size(), '\0');
-    for (std::size_t done = 0; done < read_back.size();) {
-        auto count = pread(file, read_back.data() + done, read_back.size() - done, static_cast<off_t>(done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return count < 0 ? Result<bool>(system_failure()) : false;
-        done += count;
-    }
-    return read_back == bytes;
-}
-
-Descriptor open_kept(int folder) {
-    return Descriptor(openat(folder, program_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-}
-
-// Under a name of its own until it is whole: whoever runs it meanwhile runs the one that was there. A
-// rename puts the file in place of a link at the name, never where the link leads.
-Result<> write_kept(int folder, std::string_view bytes) {
-    static std::atomic<unsigned> written = 0;
-    auto temporary = fmt::format(".{}-{}-{}", program_name, getpid(), ++written);
-    Descriptor file(
-        openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, owner_only));
-    if (!file)
+    TRY(write_all(written.get(), bytes));
+    if (fchmod(written.get(), owner_only) != 0)
         return system_failure();
-    auto whole = write_all(file.get(), bytes);
-    if (whole && fchmod(file.get(), owner_only) != 0)
-        whole = system_failure();
-    if (whole && renameat(folder, temporary.c_str(), folder, program_name) != 0)
-        whole = system_failure();
-    if (!whole)
-        unlinkat(folder, temporary.c_str(), 0);
-    return whole;
+    auto path = fmt::format("/proc/self/fd/{}", written.get());
+    Descriptor readable(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!readable)
+        return system_failure();
+    return readable;
 }
 
 } // namespace
 
-Result<Descriptor> install(const std::filesystem::path& folder) {
-    auto file = folder / program_name;
+Result<Descriptor> runnable() {
     auto ours = embedded::keeper::vesk_keeper();
-    Descriptor place(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!place)
-        return fail("{}: {}", folder.native(), system_failure().value());
-    if (!is_private(place.get()))
-        return fail("{} is open to other users", folder.native());
-    if (auto kept = open_kept(place.get()); kept && TRY(holds(kept.get(), ours)))
-        return kept;
-    if (auto written = write_kept(place.get(), ours); !written)
-        return fail("{} can't be written: {}", file.native(), written.error());
-    auto kept = open_kept(place.get());
-    // Another process of ours may have put its own in place meanwhile, as the same user can.
-    if (!kept || !TRY(holds(kept.get(), ours)))
-        return fail("{} was changed as it was written", file.native());
-    return kept;
-}
-
-Result<Runnable> runnable() {
-    // Made once, and kept for the life of the process.
-    static const Result<Descriptor> in_memory_once = in_memory(embedded::keeper::vesk_keeper());
-    if (in_memory_once)
-        return Runnable{.descriptor = in_memory_once->get()};
-    auto folder = std::filesystem::path(g_get_user_runtime_dir()) / "vesk";
-    if (mkdir(folder.c_str(), owner_only) != 0 && errno != EEXIST)
-        return fail("{}: {}", folder.native(), system_failure().value());
-    Runnable kept{.owned = TRY(install(folder))};
-    kept.descriptor = kept.owned.get();
-    return kept;
+    auto in_memory_file = in_memory(ours);
+    if (in_memory_file)
+        return in_memory_file;
+    std::string tried;
+    for (const char* folder : {g_get_user_runtime_dir(), g_get_user_cache_dir()}) {
+        auto file = unnamed_in(folder, ours);
+        if (file)
+            return file;
+        tried += fmt::format("; {}: {}", folder, file.error());
+    }
+    return fail("the keeper can't be run from memory ({}){}", in_memory_file.error(), tried);
 }
 
 } // namespace vesk_core::keeper

@@ -1,12 +1,15 @@
 #include "support/process.hpp"
 
 #include "support/glib.hpp"
+#include "support/guarded.hpp"
 #include "support/keeper_file.hpp"
+#include "support/kept_child.hpp"
 #include "support/tasks.hpp"
 #include "support/text.hpp"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,14 +17,13 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace vesk_core {
 namespace {
 
 constexpr std::size_t errors_kept = 64 * 1024;
-// Where a kept child finds the keeper that it runs.
-constexpr int keeper_descriptor = keeper::report_descriptor + 1;
 // A killed child is reaped at once, unless a tracer holds it; then it is left to be reaped later.
 constexpr auto reaping_time = std::chrono::milliseconds(500);
 constexpr auto reaping_pause = std::chrono::milliseconds(10);
@@ -32,20 +34,6 @@ struct Origin {
     char* const* argv = nullptr; // the keeper's
     char* const* envp = nullptr;
 };
-
-// Async-signal-safe: "failed {errno}", as the keeper itself says it.
-void say_failed(int error) {
-    char line[32] = "failed ";
-    std::size_t at = std::strlen(line), digits = 0;
-    char reversed[16];
-    do
-        reversed[digits++] = static_cast<char>('0' + error % 10);
-    while ((error /= 10) > 0 && digits < sizeof reversed);
-    while (digits > 0)
-        line[at++] = reversed[--digits];
-    line[at++] = '\n';
-    (void)!::write(keeper::report_descriptor, line, at);
-}
 
 int pidfd_open(pid_t pid) {
     return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -63,17 +51,21 @@ void detach(void* data) {
             _exit(1);
     }
     std::signal(SIGPIPE, SIG_DFL);
-    // The keeper is run from its descriptor, never found by a name.
-    if (origin.argv) {
-        syscall(SYS_execveat, keeper_descriptor, "", origin.argv, origin.envp, AT_EMPTY_PATH);
-        say_failed(errno);
-        _exit(127);
-    }
+    if (origin.argv)
+        keeper::run_keeper(origin.argv, origin.envp);
+}
+
+// Those that could not be waited for when they were let go of.
+Guarded<std::vector<pid_t>> unreaped;
+
+void reap_the_unreaped() {
+    std::erase_if(*unreaped.lock(), [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
 // Reaps the child within the bound. A traced child that has ended can be reaped only once its tracer lets
 // go of it, and one that is not ours to reap within the bound is waited for on a thread of its own.
 void reap(pid_t pid) {
+    reap_the_unreaped();
     for (auto until = std::chrono::steady_clock::now() + reaping_time;;) {
         pid_t reaped = waitpid(pid, nullptr, WNOHANG);
         if (reaped == pid || (reaped < 0 && errno != EINTR))
@@ -82,26 +74,15 @@ void reap(pid_t pid) {
             break;
         std::this_thread::sleep_for(reaping_pause);
     }
-    std::thread([pid] {
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-}
-
-// The keeper's first word: whether it started the program, and if not, why.
-Result<> keeper_started(Descriptor& report) {
-    std::string said;
-    char byte = 0;
-    for (ssize_t count; (count = read(report.get(), &byte, 1)) != 0 && byte != '\n';)
-        if (count > 0)
-            said += byte;
-        else if (errno != EINTR)
-            return system_failure();
-    if (said == "started")
-        return {};
-    if (said.starts_with("failed "))
-        return Failure(std::generic_category().message(parse_integer(said.substr(7)).value_or(0)));
-    return fail("{} ended before it started the program", keeper::program_name);
+    try {
+        std::thread([pid] {
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread can be made now: a later reaping takes it along.
+        unreaped.lock()->push_back(pid);
+    }
 }
 
 bool holds_nul(const Command& command) {
@@ -206,7 +187,7 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
     std::signal(SIGPIPE, SIG_IGN);
 
     bool kept = command.reach == Reach::all;
-    keeper::Runnable keeper;
+    Descriptor keeper;
     if (kept)
         keeper = TRY(keeper::runnable());
     auto parent = std::to_string(getpid());
@@ -220,14 +201,15 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
     auto variables = TRY(environment_of(command));
     Descriptor report, report_end;
     if (kept) {
+        // A socket, which unlike a pipe cannot be opened again through /proc.
         int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0)
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
             return system_failure();
         report = Descriptor(ends[0]);
         report_end = Descriptor(ends[1]);
     }
-    int kept_fds[] = {report_end.get(), keeper.descriptor};
-    int kept_targets[] = {keeper::report_descriptor, keeper_descriptor};
+    int kept_fds[] = {report_end.get(), keeper.get()};
+    int kept_targets[] = {keeper::report_descriptor, keeper::keeper_descriptor};
 
     constexpr auto flags =
         GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH_FROM_ENVP | G_SPAWN_CLOEXEC_PIPES);
@@ -260,9 +242,8 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
     if (!child.exited_)
         return system_failure();
     if (kept) {
-        TRY(keeper_started(report));
-        report.set_non_blocking();
-        child.report_ = std::move(report);
+        child.report_ = keeper::Report(std::move(report));
+        TRY(child.report_.await_start());
     }
     return child;
 }
@@ -270,8 +251,7 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
 Child::Child(Child&& other) noexcept
     : input(std::move(other.input)), output(std::move(other.output)), errors(std::move(other.errors)),
       pid_(std::exchange(other.pid_, 0)), reach_(other.reach_), exited_(std::move(other.exited_)),
-      report_(std::move(other.report_)), reported_(std::move(other.reported_)),
-      group_spared_(other.group_spared_) {}
+      report_(std::move(other.report_)), group_spared_(other.group_spared_) {}
 
 Child::~Child() {
     if (pid_ == 0)
@@ -310,6 +290,11 @@ Result<ExitStatus> Child::wait(const std::stop_token& stop) {
     }
 }
 
+void Child::part() {
+    if (pid_ != 0 && reach_ == Reach::all)
+        report_.part();
+}
+
 void Child::kill() const {
     if (pid_ != 0 && reach_ == Reach::all) {
         ::kill(pid_, SIGTERM);
@@ -320,19 +305,8 @@ void Child::kill() const {
     }
 }
 
-std::vector<std::string> Child::left() {
-    drain(report_, reported_);
-    std::vector<std::string> left;
-    for (auto line : split_lines(reported_))
-        if (line.starts_with("left "))
-            left.emplace_back(lossy_utf8(line.substr(5)));
-    return left;
-}
-
-bool Child::lost_track() {
-    drain(report_, reported_);
-    auto lines = split_lines(reported_);
-    return reach_ == Reach::all && std::ranges::find(lines, "ended") == lines.end();
+keeper::Account Child::read_account() {
+    return reach_ == Reach::all ? report_.read_account() : keeper::Account{};
 }
 
 Result<Finished> run_command(const Command& command, const std::stop_token& stop, const RunOptions& options) {
@@ -357,7 +331,7 @@ Result<Finished> run_command(const Command& command, const std::stop_token& stop
         drain(child.errors, new_errors);
         errors.add(new_errors);
     }
-    finished.status = TRY(child.wait());
+    finished.status = TRY(child.wait(stop));
     finished.errors = errors.finish();
     return finished;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/descriptor.hpp"
+#include "support/kept_child.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -48,13 +49,13 @@ public:
 
     // Waits for the child itself, not for what it started; a kept child ends when all of that has.
     Result<ExitStatus> wait(const std::stop_token& stop = {});
+    // Of a kept child that has been asked to end by itself: the grace of all that it started begins now,
+    // so that it runs beside the child's own parting.
+    void part();
     // Kills the whole group, or has the keeper end everything; safe from any thread.
     void kill() const;
-    // Of a kept child that has ended: what its keeper could not end, each as its process id and command.
-    std::vector<std::string> left();
-    // Of a kept child that has ended: whether its keeper ended without ending what it kept, as when
-    // something killed it.
-    bool lost_track();
+    // Of a kept child that has ended: what its keeper said of what it kept.
+    keeper::Account read_account();
     // For a child that has ended: what it left running is the user's, and stays.
     void spare_group() { group_spared_ = true; }
 
@@ -74,8 +75,7 @@ private:
     int pid_ = 0;
     Reach reach_ = Reach::group;
     Descriptor exited_;
-    Descriptor report_; // from the keeper
-    std::string reported_;
+    keeper::Report report_;
     bool group_spared_ = false;
 };
 

@@ -35,7 +35,7 @@ struct StandIn {
         std::vector<std::int64_t> pids;
         auto listed = read_file(folder / "script.mjs.pids").value_or("");
         for (auto line : split_lines(listed))
-            if (auto pid = *parse_integer(line); is_running(pid))
+            if (auto pid = outer_number(line); pid != 0 && is_running(pid))
                 pids.push_back(pid);
         return pids;
     }

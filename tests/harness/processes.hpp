@@ -18,6 +18,41 @@ inline bool is_running(std::int64_t pid) {
     return status && !contains(*status, ") Z ");
 }
 
+// What a kept script says to name itself, in a PID namespace of its keeper's or not: "pid:[N] PID START",
+// with its start time as /proc/PID/stat gives it, since a namespace's name may come again once it has ended.
+inline constexpr std::string_view tell_own_number =
+    R"(echo $(readlink /proc/$$/ns/pid) $$ $(cut -d" " -f22 /proc/$$/stat))";
+
+// The start time of a process as its /proc/PID/stat gives it.
+inline std::string start_of(const fs::path& folder) {
+    auto stat = read_file(folder / "stat").value_or("");
+    auto after_name = stat.substr(std::min(stat.size(), stat.rfind(')') + 1));
+    auto fields = split_words(after_name);
+    return fields.size() > 19 ? std::string(fields[19]) : "";
+}
+
+// Our number for a process that told its own as `tell_own_number` does: in a PID namespace of a keeper's,
+// its /proc counts as the namespace does. 0 once it has gone.
+inline std::int64_t outer_number(std::string_view told) {
+    auto words = split_words(told);
+    if (words.size() != 3)
+        return 0;
+    auto inner = parse_integer(words[1]).value_or(-1);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        auto pid = parse_integer(entry.path().filename().native());
+        if (!pid || fs::read_symlink(entry.path() / "ns/pid", error).native() != words[0])
+            continue;
+        auto status = read_file(entry.path() / "status").value_or("");
+        auto at = status.find("NSpid:");
+        auto line = at == std::string::npos ? "" : status.substr(at + 6, status.find('\n', at) - at - 6);
+        auto ids = split_words(line);
+        if (!ids.empty() && parse_integer(ids.back()) == inner && start_of(entry.path()) == words[2])
+            return *pid;
+    }
+    return 0;
+}
+
 // Sets a variable, or unsets it, until the end of the scope.
 class ScopedVariable {
 public:

@@ -45,14 +45,20 @@ TEST_F(Blender, ReportsWhatTheScriptMadeAndPrinted) {
 }
 
 TEST_F(Blender, IsKilledWithItsChildrenAtTheTimeLimit) {
-    // A busy machine may need longer to get as far as the child. It tells its number as /proc counts, not as
-    // the keeper's namespace does.
-    auto child = [&] { return parse_integer(trim(read_file(job.folder / "child").value_or(""))); };
-    for (job.limit = 100ms; !child(); job.limit *= 2)
-        ASSERT_THAT(
-            report_of("sh -c 'read -r pid rest </proc/self/stat; echo $pid > child; exec sleep 600' & wait"),
-            StartsWith("Stopped after 10 minutes.\n"));
-    EXPECT_TRUE(eventually([&] { return !is_running(*child()); }));
+    // A busy machine may need longer to get as far as the child, whose number is ours to know only while it
+    // runs.
+    std::atomic<std::int64_t> child = 0;
+    std::jthread watching([&](const std::stop_token& stop) {
+        while (!stop.stop_requested() && child == 0) {
+            if (auto told = read_file(job.folder / "child").value_or(""); told.ends_with('\n'))
+                child = outer_number(told);
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    for (job.limit = 100ms; child == 0; job.limit *= 2)
+        ASSERT_THAT(report_of(fmt::format("sh -c '{} > child; exec sleep 600' & wait", tell_own_number)),
+                    StartsWith("Stopped after 10 minutes.\n"));
+    EXPECT_TRUE(eventually([&] { return !is_running(child); }));
 }
 
 TEST_F(Blender, TakesOnlyPlainFileNames) {

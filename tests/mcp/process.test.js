@@ -1,11 +1,12 @@
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import { once } from "node:events";
 import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { test } from "node:test";
-import { isRunning } from "../e2e/harness/processes.js";
+import { isRunning, outerPid } from "../e2e/harness/processes.js";
 import { eventually } from "../e2e/harness/wait.js";
 import { start } from "./program.js";
 
@@ -35,6 +36,23 @@ test("goes on after lines that are huge, deep or no JSON, and ends with its inpu
   assert.deepEqual([code, ...replies.slice(3)], [0, pong, pong, ""]);
 });
 
+test("lets no other process of its user look into it", {
+  skip: process.getuid() !== 0 && "for root",
+}, async (t) => {
+  // As nobody, on a home folder of nobody's.
+  const nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"];
+  const parent = ["sh", "-c", `chown -R 65534:65534 "$VESK_HOME" && exec ${nobody.join(" ")} "$@"`, "sh"];
+  const { child, ended, printed } = start(t, ["--listing", "alder"], {}, parent);
+  child.stdin.write(`${ping}\n`);
+  await eventually(() => printed.stdout.includes(pong));
+  for (const file of ["environ", "mem", "fd/0"]) {
+    const looked = spawnSync(nobody[0], [...nobody.slice(1), "cat", `/proc/${child.pid}/${file}`]);
+    assert.match(String(looked.stderr), /Permission denied/, file);
+  }
+  child.stdin.end();
+  assert.equal((await ended).code, 0);
+});
+
 test("fails with one line on standard error", async (t) => {
   const failure = (text) => ({ code: 1, stdout: "", stderr: `error: ${text}\n` });
   assert.deepEqual(await run(t, ["--thread", "x"], ping), failure(`--thread takes a topic's id, not "x"`));
@@ -61,7 +79,7 @@ test("ends with the program that started it, though its input stays open, and so
   const blender = path.join(folder, "blender");
   fs.writeFileSync(
     blender,
-    `#!/bin/sh\nread -r pid rest </proc/self/stat\necho $pid > ${folder}/pid\nexec sleep 1000\n`,
+    `#!/bin/sh\necho $(readlink /proc/$$/ns/pid) $$ $(cut -d" " -f22 /proc/$$/stat) > ${folder}/pid\nexec sleep 1000\n`,
     { mode: 0o755 },
   );
   // The shell hands the server its own input, names it, and waits.
@@ -75,7 +93,11 @@ test("ends with the program that started it, though its input stays open, and so
   const server = await eventually(() => Number(printed.stderr));
   t.after(() => isRunning(server) && process.kill(server, "SIGKILL"));
   const pidFile = path.join(folder, "pid");
-  const started = await eventually(() => fs.existsSync(pidFile) && Number(fs.readFileSync(pidFile, "utf8")));
+  const started = await eventually(
+    () =>
+      fs.readFileSync(pidFile, { encoding: "utf8", flag: "a+" }).endsWith("\n") &&
+      outerPid(fs.readFileSync(pidFile, "utf8")),
+  );
 
   process.kill(child.pid, "SIGKILL");
   await eventually(() => !isRunning(server) && !isRunning(started), "the server and Blender to end");

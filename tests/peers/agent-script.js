@@ -2,6 +2,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { isRunning, outerPid } from "../e2e/harness/processes.js";
 
 export const standInProgram = fileURLToPath(new URL("agent.js", import.meta.url));
 
@@ -44,15 +45,11 @@ export class StandIn {
     return messages.filter((message) => message.method === method).map((message) => message.params);
   }
 
-  /** The ids of its processes and its tool servers that are still running. */
+  /** The ids of its processes and its tool servers that are still running, as our /proc counts them. */
   running() {
-    return this.#lines("pids").filter((pid) => {
-      try {
-        return !fs.readFileSync(`/proc/${pid}/stat`, "utf8").includes(") Z ");
-      } catch {
-        return false;
-      }
-    });
+    return this.#lines("pids")
+      .map(outerPid)
+      .filter((pid) => pid !== 0 && isRunning(pid));
   }
 
   #lines(suffix) {

@@ -30,22 +30,11 @@ const permissionOptions = [
 ];
 
 const send = (message) => process.stdout.write(`${JSON.stringify({ jsonrpc: "2.0", ...message })}\n`);
-// The test counts in the system's process ids, as /proc does; in the keeper's namespace ours count from 1.
-const ownPid = () => Number(fs.readlinkSync("/proc/self"));
-function systemPid(pid) {
-  if (pid === process.pid) return ownPid();
-  const tasks = `/proc/${ownPid()}/task`;
-  for (const task of fs.readdirSync(tasks))
-    for (const child of fs.readFileSync(`${tasks}/${task}/children`, "utf8").split(" ").filter(Boolean)) {
-      const ids = fs
-        .readFileSync(`/proc/${child}/status`, "utf8")
-        .match(/^NSpid:\s*(.*)$/m)[1]
-        .split(/\s+/);
-      if (Number(ids.at(-1)) === pid) return Number(child);
-    }
-  return pid;
-}
-const notePid = (pid) => fs.appendFileSync(`${scriptFile}.pids`, `${systemPid(pid)}\n`);
+// With the namespace of its numbers and its start: in a PID namespace of a keeper's, /proc counts as the
+// namespace does, and a namespace's name may come again once it has ended.
+const startOf = (pid) => fs.readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ")[19];
+const notePid = (pid) =>
+  fs.appendFileSync(`${scriptFile}.pids`, `${fs.readlinkSync("/proc/self/ns/pid")} ${pid} ${startOf(pid)}\n`);
 
 class Turn {
   /** The parameters of `session/new`, and the text of the prompt. */

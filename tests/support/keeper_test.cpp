@@ -1,11 +1,15 @@
 #include "harness/expect.hpp"
+#include "harness/no_id_maps.hpp"
 #include "harness/no_namespaces.hpp"
 #include "harness/processes.hpp"
+#include "harness/refusing.hpp"
 #include "harness/temp_dir.hpp"
 #include "harness/unprivileged.hpp"
 #include "support/keeper_file.hpp"
 #include "support/process.hpp"
 
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +73,16 @@ std::size_t files_named(const TempDir& folder, std::string_view start) {
     return count;
 }
 
+// The signals that wait for the process, its own and its threads' together.
+unsigned long long pending_at(std::int64_t pid) {
+    auto status = read_file(fmt::format("/proc/{}/status", pid)).value_or("");
+    auto field = [&](std::string_view name) {
+        auto at = status.find(name);
+        return at == std::string::npos ? 0ULL : std::strtoull(status.c_str() + at + name.size(), nullptr, 16);
+    };
+    return field("ShdPnd:") | field("SigPnd:");
+}
+
 TEST(Keeper, IsASmallProgramOfItsOwnThatOnlyItsStarterEnds) {
     std::optional<Child> child;
     // A thread of a pool, say, that ends long before the child does.
@@ -94,12 +108,8 @@ TEST(Keeper, IsASmallProgramOfItsOwnThatOnlyItsStarterEnds) {
         ::kill(static_cast<pid_t>(keeper), signal);
         sent |= 1ULL << (signal - 1);
     }
-    // Blocked, they wait there unheeded.
-    EXPECT_TRUE(eventually([&] {
-        auto status = read_file(fmt::format("/proc/{}/status", keeper)).value_or("");
-        auto pending = std::strtoull(status.c_str() + status.find("ShdPnd:") + 7, nullptr, 16);
-        return (pending & sent) == sent;
-    }));
+    // Ignored, they are dropped as they are sent: none waits there.
+    EXPECT_EQ(pending_at(keeper) & sent, 0U);
     EXPECT_TRUE(is_running(keeper) && !is_stopped(keeper) && is_running(program));
 
     child.reset();
@@ -108,13 +118,17 @@ TEST(Keeper, IsASmallProgramOfItsOwnThatOnlyItsStarterEnds) {
 
 TEST(Keeper, APartOfTheProgramThatEndsItsOwnGroupEndsNoMore) {
     TempDir folder;
-    // A helper in a session of its own, and then a wrapper's `kill -INT 0`. The helper tells its number as
-    // /proc counts, not as the keeper's namespace does.
-    auto script =
-        R"(setsid sh -c 'read -r pid rest </proc/self/stat; echo $pid > "$0/helper"; exec sleep 1000' "$0" &
-        until [ -s "$0/helper" ]; do sleep 0.01; done; kill -INT 0; sleep 1000)";
-    EXPECT_EQ(must(run_command(kept(script, {folder.path()}), {})).status.text(), "signal: 2 (SIGINT)");
-    EXPECT_FALSE(is_running(parse_integer(trim(read_file(folder / "helper").value())).value()));
+    // A helper in a session of its own, and then a wrapper's `kill -INT 0`.
+    auto script = fmt::format(R"(setsid sh -c '{} > "$0/helper"; exec sleep 1000' "$0" &
+        until [ -e "$0/go" ]; do sleep 0.01; done; kill -INT 0; sleep 1000)",
+                              tell_own_number);
+    auto child = must(Child::start(kept(script, {folder.path()})));
+    std::int64_t helper = 0;
+    ASSERT_TRUE(
+        eventually([&] { return (helper = outer_number(read_file(folder / "helper").value_or(""))); }));
+    folder.write("go", "");
+    EXPECT_EQ(must(child.wait()).text(), "signal: 2 (SIGINT)");
+    EXPECT_TRUE(eventually([&] { return !is_running(helper); }));
 }
 
 // Its keeper can be stopped only where it leads no namespace of its own.
@@ -163,7 +177,7 @@ TEST(Keeper, GivesUpOnWhatItMayNotEndAndNamesIt) {
         started = Clock::now();
         child.kill();
         EXPECT_EQ(must(child.wait()).text(), "signal: 15 (SIGTERM)");
-        left = child.left();
+        left = child.read_account().left;
     });
     // Not as long as the helper lasts.
     EXPECT_LT(Clock::now() - started, 2 * keeper::longest_end);
@@ -205,73 +219,115 @@ TEST(Keeper, SaysWhyItCouldNotStartTheProgram) {
     EXPECT_EQ(error_of(*started), "Resource temporarily unavailable");
 }
 
-// Each way that the system may let us keep: in a namespace of the keeper's own, and without one.
-template <typename Test>
-void both_ways(Test&& test) {
-    test(true);
-    without_namespaces([&] { test(false); });
-}
-
 std::string next_line(Descriptor& pipe) {
     LineReader lines(pipe);
     auto line = must(lines.next());
     return line ? *line : "";
 }
 
-TEST(Keeper, WhatItKeepsCanNeitherTraceItNorOpenItsMemoryOrReport) {
-    both_ways([](bool leads) {
+// Each way that the system may let us keep: in a namespace of the keeper's own, with a /proc of its own;
+// without one where the namespace's maps are refused; and without one where namespaces are refused.
+enum class Path { own_namespace, maps_refused, no_namespaces };
+
+std::string_view name_of(Path path) {
+    constexpr std::string_view names[] = {"in a namespace", "with its maps refused", "without namespaces"};
+    return names[static_cast<int>(path)];
+}
+
+// As a user other than root, where the tests run as root.
+template <typename Test>
+void on_each_path(Test&& test) {
+    auto as_user = [&](Path path) {
         std::optional<AsUser> nobody;
         if (geteuid() == 0)
             nobody.emplace();
+        test(path);
+    };
+    as_user(Path::own_namespace);
+    without_id_maps([&] { as_user(Path::maps_refused); });
+    without_namespaces([&] { as_user(Path::no_namespaces); });
+}
+
+// Inside a namespace, the warden is out of sight.
+TEST(Keeper, WhatItKeepsCanNeitherTraceItNorOpenItsMemoryOrReport) {
+    on_each_path([](Path path) {
         auto looked = must(run_command({.program = HOSTILE, .args = {"look"}, .reach = Reach::all}, {}));
-        std::vector<std::string> expected{"trace Operation not permitted"};
-        for (int keeper = 0; keeper < (leads ? 2 : 1); ++keeper)
-            expected.insert(expected.end(), {"memory Permission denied", "report Permission denied"});
-        EXPECT_THAT(split_lines(looked.output), testing::ElementsAreArray(expected)) << leads;
+        EXPECT_THAT(split_lines(looked.output),
+                    ElementsAre("trace Operation not permitted", "memory Permission denied",
+                                "report Permission denied"))
+            << name_of(path);
     });
 }
 
-TEST(Keeper, WhatItKeepsCannotEndOrStopIt) {
-    both_ways([](bool leads) {
+TEST(Keeper, ReportsOnAChannelThatNoneCanOpenThoughTheyMayOpenOurFiles) {
+    on_each_path([](Path path) {
+        // Outside the namespace's /proc there is nothing to open.
+        if (path == Path::own_namespace)
+            return;
+        // A starter that any process of the user may look into, as we would be without shutting them out.
+        ASSERT_EQ(prctl(PR_SET_DUMPABLE, 1), 0);
+        auto child = must(Child::start(
+            {.program = HOSTILE, .args = {"forge-report", std::to_string(getpid())}, .reach = Reach::all}));
+        EXPECT_EQ(next_line(child.output), "forge-report 0") << name_of(path);
+        EXPECT_TRUE(must(child.wait()).success());
+        auto account = child.read_account();
+        EXPECT_THAT(account.left, IsEmpty()) << name_of(path);
+        EXPECT_FALSE(account.lost_track);
+    });
+}
+
+TEST(Keeper, WhatItKeepsCannotEndOrStopItNorFillTheUsersQueueOfSignals) {
+    on_each_path([](Path path) {
         // Where the keeper leads no namespace, the system lets any process of the user stop or kill it.
-        std::vector<std::string> signals{"32", "33"};
-        if (leads)
-            signals.insert(signals.end(), {"19", "9"});
-        std::optional<AsUser> nobody;
-        if (geteuid() == 0)
-            nobody.emplace();
-        auto script = R"("$0" signal $PPID "$@"; echo sent >&2; exec sleep 1000)";
-        signals.insert(signals.begin(), HOSTILE);
-        auto child = must(Child::start(kept(script, signals)));
+        bool leads = path == Path::own_namespace;
+        auto script = fmt::format(R"("$0" signal $PPID 32 33 {}; "$0" flood $PPID 40 5000 >&2; {}
+            echo sent >&2; exec sleep 1000)",
+                                  leads ? "19 9" : "",
+                                  // A SIGTERM that is always waiting, and one as if from outside.
+                                  leads ? R"("$0" forge 1 >&2; while kill -TERM 1; do :; done &)" : "");
+        auto child = must(Child::start(kept(script, {HOSTILE})));
+        EXPECT_EQ(next_line(child.errors), "flood done") << name_of(path);
+        if (leads) {
+            EXPECT_EQ(next_line(child.errors), "forge done");
+        }
         ASSERT_EQ(next_line(child.errors), "sent");
-        for (auto keeper : keepers_of(child))
-            EXPECT_TRUE(is_running(keeper) && !is_stopped(keeper)) << leads;
+        for (auto keeper : keepers_of(child)) {
+            EXPECT_TRUE(is_running(keeper) && !is_stopped(keeper)) << name_of(path);
+            EXPECT_EQ(pending_at(keeper) & ~(1ULL << (SIGCHLD - 1)), 0U) << name_of(path);
+        }
         auto program = program_of(child);
         EXPECT_TRUE(is_running(program));
+        auto started = Clock::now();
         child.kill();
-        EXPECT_EQ(must(child.wait()).text(), "signal: 15 (SIGTERM)") << leads;
-        EXPECT_FALSE(child.lost_track());
+        EXPECT_EQ(must(child.wait()).text(), "signal: 15 (SIGTERM)") << name_of(path);
+        EXPECT_LT(Clock::now() - started, keeper::grace) << name_of(path);
+        EXPECT_FALSE(child.read_account().lost_track);
         EXPECT_FALSE(is_running(program));
     });
 }
 
-TEST(Keeper, IsToldToHaveLostTrackOnceSomethingKilledIt) {
-    without_namespaces([] {
-        std::optional<AsUser> nobody;
-        if (geteuid() == 0)
-            nobody.emplace();
-        // Once the keeper has said that it started it.
-        auto child = must(Child::start(kept("read -r go; sleep 1000 & echo $! >&2; kill -KILL $PPID; wait")));
-        must(child.input.write("go\n"));
-        auto helper = first_line_of(child.errors);
+TEST(Keeper, IsToldToHaveLostTrackOnlyWhereWhatItKeptOutlivesIt) {
+    on_each_path([](Path path) {
+        auto child =
+            must(Child::start(kept(fmt::format("sh -c '{} >&2; exec sleep 1000' & wait", tell_own_number))));
+        LineReader lines(child.errors);
+        auto helper = outer_number(must(lines.next()).value_or(""));
+        ASSERT_NE(helper, 0);
+        // By something of the user's outside.
+        ::kill(static_cast<pid_t>(child.pid()), SIGKILL);
         EXPECT_EQ(must(child.wait()).text(), "signal: 9 (SIGKILL)");
-        EXPECT_TRUE(child.lost_track());
-        EXPECT_TRUE(is_running(helper)) << "what it kept lives on";
+        bool outlives = path != Path::own_namespace;
+        EXPECT_EQ(child.read_account().lost_track, outlives) << name_of(path);
+        if (outlives) {
+            EXPECT_TRUE(is_running(helper)) << name_of(path);
+        } else {
+            EXPECT_TRUE(eventually([&] { return !is_running(helper); })) << name_of(path);
+        }
         ::kill(static_cast<pid_t>(helper), SIGKILL);
 
         auto ended = must(Child::start(kept("exit 0")));
         must(ended.wait());
-        EXPECT_FALSE(ended.lost_track());
+        EXPECT_FALSE(ended.read_account().lost_track);
     });
 }
 
@@ -297,7 +353,7 @@ except BlockingIOError:
 print(started, file=sys.stderr, flush=True)
 time.sleep(1000)
 )";
-    both_ways([&](bool leads) {
+    auto each_way = [&](bool leads) {
         auto child = must(Child::start({.program = "python3", .args = {"-c", bomb}, .reach = Reach::all}));
         auto started = first_line_of(child.errors);
         EXPECT_GT(started, 100) << leads;
@@ -305,159 +361,18 @@ time.sleep(1000)
         EXPECT_TRUE(desktop) << leads << ": after " << started << ": " << (desktop ? "" : desktop.error());
         child.kill();
         must(child.wait());
-    });
+    };
+    each_way(true);
+    without_namespaces([&] { each_way(false); });
     setrlimit(RLIMIT_NPROC, &before);
 }
 
-// The keeper that the build left beside this program, which is the one that it carries.
-std::string carried() {
-    return must(read_file(fs::read_symlink("/proc/self/exe").parent_path() / keeper::program_name));
-}
-
-struct FileState {
-    ino_t inode = 0;
-    timespec modified{};
-    mode_t mode = 0;
-};
-
-FileState state_of(const fs::path& file) {
-    struct stat found {};
-    EXPECT_EQ(lstat(file.c_str(), &found), 0) << file;
-    return {found.st_ino, found.st_mtim, found.st_mode & ACCESSPERMS};
-}
-
-bool same_file(const FileState& a, const FileState& b) {
-    return a.inode == b.inode && a.modified.tv_sec == b.modified.tv_sec &&
-           a.modified.tv_nsec == b.modified.tv_nsec;
-}
-
-struct Before {
-    std::string_view name;
-    std::optional<std::string> bytes; // none: nothing is there
-    fs::perms mode = fs::perms(0700);
-};
-
-std::vector<Before> keepers_before() {
-    auto ours = carried();
-    return {
-        {"nothing", std::nullopt},
-        {"an older keeper", "#!/bin/sh\nshift; exec \"$@\"\n"},
-        {"one of the same size", std::string(ours.size(), 'x')},
-        {"this one", ours},
-    };
-}
-
-// What the descriptor that it gave runs.
-std::string run_through(const Descriptor& keeper) {
-    auto self = std::to_string(getpid());
-    auto file = fmt::format("/proc/{}/fd/{}", getpid(), keeper.get());
-    auto through_it = run_command(
-        {.program = "sh", .args = {"-c", R"(exec "$0" "$@")", file, self, "sh", "-c", "echo kept"}}, {});
-    return through_it ? through_it->output : through_it.error();
-}
-
-TEST(Keeper, IsMadeTheOneThatWeCarryInThePrivateFolder) {
-    auto ours = carried();
-    auto cases = keepers_before();
-    cases.push_back({"this one, but open to others", ours, fs::perms(0755)});
-    cases.push_back({"a link to another file", "what the link leads to"});
-    for (const auto& [name, before, mode] : cases) {
-        TempDir folder, elsewhere;
-        auto file = folder / keeper::program_name;
-        std::optional<FileState> was;
-        auto target = elsewhere / "target";
-        if (name.starts_with("a link")) {
-            elsewhere.write("target", *before);
-            fs::create_symlink(target, file);
-        } else if (before) {
-            folder.write(keeper::program_name, *before);
-            fs::permissions(file, mode);
-        }
-        if (before)
-            was = state_of(file);
-        auto kept = must(keeper::install(folder.path()));
-        EXPECT_TRUE(must(read_file(file)) == ours) << name;
-        auto now = state_of(file);
-        EXPECT_EQ(now.mode, 0700) << name;
-        EXPECT_EQ(was && same_file(*was, now), name == "this one") << name << ": left as it was";
-        EXPECT_EQ(files_named(folder, "."), 0) << name << ": no temporary file stays";
-        if (name.starts_with("a link")) {
-            EXPECT_FALSE(fs::is_symlink(file));
-            EXPECT_EQ(read_file(target).value_or(""), *before) << "what the link leads to is left as it was";
-        }
-        EXPECT_EQ(run_through(kept), "kept\n") << name;
-    }
-}
-
-TEST(Keeper, IsNeverTakenFromAFolderThatIsNotTheUsersAlone) {
-    TempDir folder;
-    auto open = folder / "open";
-    fs::create_directory(open);
-    fs::permissions(open, fs::perms(0755));
-    auto link = folder / "link";
-    auto private_one = folder / "private";
-    fs::create_directory(private_one);
-    fs::permissions(private_one, fs::perms(0700));
-    fs::create_symlink(private_one, link);
-    EXPECT_EQ(error_of(keeper::install(open)), fmt::format("{} is open to other users", open.native()));
-    EXPECT_THAT(error_of(keeper::install(link)), StartsWith(link.native() + ": "));
-    EXPECT_FALSE(fs::exists(open / keeper::program_name) || fs::exists(private_one / keeper::program_name));
-}
-
-TEST(Keeper, IsMadeWholeThoughManyMakeItAtOnce) {
-    TempDir folder;
-    std::vector<Result<Descriptor>> made(8);
-    {
-        std::vector<std::jthread> makers;
-        for (auto& result : made)
-            makers.emplace_back([&] { result = keeper::install(folder.path()); });
-    }
-    for (const auto& result : made)
-        EXPECT_EQ(result ? run_through(*result) : result.error(), "kept\n");
-    EXPECT_TRUE(must(read_file(folder / keeper::program_name)) == carried());
-    EXPECT_EQ(files_named(folder, "."), 0);
-}
-
-TEST(Keeper, InAFolderThatCannotBeWrittenIsTakenOnlyWhenItIsTheOneThatWeCarry) {
-    // What comes after the path: nothing when the keeper there is taken, else the error.
-    const std::map<std::string_view, std::string_view> outcomes = {
-        {"nothing", " can't be written: Permission denied"},
-        {"an older keeper", " can't be written: Permission denied"},
-        {"one of the same size", " can't be written: Permission denied"},
-        {"this one", ""},
-    };
-    for (const auto& [name, before, mode] : keepers_before()) {
-        TempDir folder;
-        auto file = folder / keeper::program_name;
-        if (before) {
-            folder.write(keeper::program_name, *before);
-            fs::permissions(file, mode);
-        }
-        fs::permissions(folder.path(), fs::perms(0500));
-        std::optional<AsUser> nobody;
-        if (geteuid() == 0) {
-            for (const auto& path : {folder.path(), file})
-                lchown(path.c_str(), AsUser::nobody, AsUser::nobody);
-            nobody.emplace();
-        }
-        auto installed = keeper::install(folder.path());
-        EXPECT_EQ(installed ? file.native() : error_of(installed),
-                  fmt::format("{}{}", file.native(), outcomes.at(name)));
-        EXPECT_TRUE(read_file(file).value_or("nothing") == before.value_or("nothing")) << name;
-        nobody.reset();
-        fs::permissions(folder.path(), fs::perms(0700));
-    }
-}
-
 TEST(Keeper, RunsFromMemoryAndKeepsNothingOfOurs) {
-    auto beside = fs::read_symlink("/proc/self/exe").parent_path() / keeper::program_name;
-    auto before = state_of(beside);
     auto child = must(Child::start({.program = "sleep", .args = {"1000"}, .reach = Reach::all}));
     ASSERT_TRUE(eventually([&] {
         return trim(read_file(fmt::format("/proc/{}/comm", only_child_of(keepers_of(child).back())))
                         .value_or("")) == "sleep";
     }));
-    EXPECT_TRUE(same_file(state_of(beside), before));
     if (geteuid() != 0)
         GTEST_SKIP() << "only root may look into a keeper";
     for (auto keeper : keepers_of(child)) {
@@ -475,6 +390,161 @@ TEST(Keeper, RunsFromMemoryAndKeepsNothingOfOurs) {
         EXPECT_TRUE(eventually(look)) << keeper << ": " << join(open, " ");
         EXPECT_THAT(open, testing::Each(Not(StartsWith("/memfd:")))) << keeper;
     }
+}
+
+TEST(Keeper, WhatItKeepsFindsInProcTheNumbersThatItIsKnownBy) {
+    auto ours = fs::read_symlink("/proc/self/ns/pid");
+    on_each_path([&](Path path) {
+        auto script = R"(read -r self rest </proc/self/stat
+            sleep 1000 & sleeper=$!
+            echo $$ $self $sleeper $(pgrep -P $$ -x sleep) $(cat /proc/$sleeper/comm) $(readlink /proc/$$/ns/pid)
+            kill $sleeper; wait $sleeper; echo $?)";
+        auto output = must(run_command(kept(script), {})).output;
+        auto lines = split_lines(output);
+        ASSERT_EQ(lines.size(), 2U) << name_of(path);
+        auto numbers = split_words(lines[0]);
+        ASSERT_EQ(numbers.size(), 6U) << lines[0];
+        EXPECT_EQ(numbers[0], numbers[1]) << name_of(path) << ": $$ and /proc/self";
+        EXPECT_EQ(numbers[2], numbers[3]) << name_of(path) << ": $! and pgrep";
+        EXPECT_EQ(numbers[4], "sleep") << name_of(path) << ": /proc/$!";
+        EXPECT_EQ(lines[1], "143") << name_of(path) << ": kill $!";
+        EXPECT_EQ(numbers[5] != ours.native(), path == Path::own_namespace) << name_of(path);
+    });
+}
+
+TEST(Keeper, WhatItKeepsMayStartSandboxesOfItsOwn) {
+    if (!is_file("/usr/bin/bwrap"))
+        GTEST_SKIP() << "scripts/setup --tests installs bubblewrap";
+    std::optional<AsUser> nobody;
+    if (geteuid() == 0)
+        nobody.emplace();
+    // As both agents' sandboxes start their commands.
+    auto script = R"(for i in $(seq 20); do
+        bwrap --unshare-user --unshare-pid --die-with-parent --ro-bind / / --dev /dev --proc /proc true || exit $i
+    done)";
+    auto ran = must(run_command(kept(script), {}));
+    EXPECT_EQ(ran.status.text(), "exit status: 0") << ran.errors;
+}
+
+// What our descriptors lead to.
+std::vector<std::string> our_files() {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        files.push_back(fs::read_symlink(entry.path(), error).native());
+    }
+    return files;
+}
+
+TEST(Keeper, RunsFromAFileOfItsOwnForEachStartThatNobodyCanChangeOrHold) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may look into a keeper";
+    constexpr unsigned runnable = 0x10; // MFD_EXEC
+    // What the system refuses, and where the keeper then runs from.
+    const std::pair<std::optional<Refusal>, std::string_view> cases[] = {
+        {std::nullopt, "/memfd:vesk-keeper"},
+        // As vm.memfd_noexec=2 does.
+        {Refusal{
+             .call = SYS_memfd_create, .argument = 1, .value = runnable, .any_bit = true, .error = EACCES},
+         "unnamed"},
+        // As a container's profile that lacks the call.
+        {Refusal{.call = SYS_memfd_create, .error = ENOSYS}, "unnamed"},
+    };
+    for (const auto& [refusal, from] : cases) {
+        auto run = [&] {
+            std::vector<std::string> run_from;
+            for (int start = 0; start < 2; ++start) {
+                auto child = must(Child::start({.program = "sleep", .args = {"1000"}, .reach = Reach::all}));
+                ASSERT_TRUE(eventually([&] { return program_of(child) != 0; }));
+                run_from.push_back(fs::read_symlink(fmt::format("/proc/{}/exe", child.pid())).native());
+                // Held open for writing, ours would make the next start fail with "Text file busy".
+                EXPECT_THAT(our_files(), Each(Not(HasSubstr(keeper::program_name)))) << from;
+            }
+            for (const auto& file : run_from) {
+                if (from == "unnamed") {
+                    EXPECT_THAT(file, AllOf(Not(StartsWith("/memfd:")), EndsWith(" (deleted)"))) << file;
+                } else {
+                    EXPECT_THAT(file, StartsWith(from)) << file;
+                }
+            }
+        };
+        refusal ? refusing(*refusal, run) : run();
+    }
+}
+
+TEST(Keeper, LeavesTheMachineRoomByWhatTheUserTheSystemAndTheControlGroupLetExist) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can set a user's limits and a control group's";
+    auto number_in = [](const char* file) {
+        return parse_integer(trim(read_file(file).value_or(""))).value();
+    };
+    auto system = std::min(number_in("/proc/sys/kernel/pid_max"), number_in("/proc/sys/kernel/threads-max"));
+    // The processes that the program may have, as its limits say.
+    auto limit_of_program = [](rlim_t users) {
+        rlimit before{};
+        getrlimit(RLIMIT_NPROC, &before);
+        rlimit set{.rlim_cur = users, .rlim_max = std::max(users, before.rlim_max)};
+        EXPECT_EQ(setrlimit(RLIMIT_NPROC, &set), 0);
+        auto limits = must(run_command(kept(R"(grep "Max processes" /proc/$$/limits)"), {})).output;
+        setrlimit(RLIMIT_NPROC, &before);
+        return parse_integer(split_words(limits).at(2)).value_or(0);
+    };
+    on_each_path([&](Path path) {
+        EXPECT_EQ(limit_of_program(600), 600 - 256) << name_of(path);
+        EXPECT_EQ(limit_of_program(system + 5000), system - 256) << name_of(path);
+    });
+
+    fs::path groups = "/sys/fs/cgroup/pids";
+    if (!is_file(groups / "tasks"))
+        GTEST_SKIP() << "no control groups of the first version with the pids controller to try";
+    auto group = groups / fmt::format("vesk-test-{}", getpid());
+    fs::create_directory(group);
+    // A control group's files are written in place.
+    auto write_to = [](const fs::path& file, const std::string& text) {
+        Descriptor written(open(file.c_str(), O_WRONLY | O_CLOEXEC));
+        ASSERT_TRUE(written) << file;
+        ASSERT_EQ(write(written.get(), text.data(), text.size()), static_cast<ssize_t>(text.size())) << file;
+    };
+    std::thread([&] {
+        write_to(group / "pids.max", "1000");
+        write_to(group / "tasks", std::to_string(gettid()));
+        EXPECT_EQ(limit_of_program(system + 5000), 1000 - 256);
+        write_to(groups / "tasks", std::to_string(gettid()));
+    }).join();
+    fs::remove(group);
+}
+
+TEST(Keeper, SaysWhyItCouldNotConfineItself) {
+    const Refusal refusals[] = {
+        {.call = SYS_prctl, .argument = 0, .value = PR_SET_DUMPABLE, .error = EPERM},
+        {.call = SYS_rt_sigaction, .argument = 0, .value = 40, .error = EINVAL},
+        {.call = SYS_prlimit64, .argument = 1, .value = RLIMIT_NPROC, .error = EPERM},
+    };
+    for (const auto& refusal : refusals)
+        refusing(refusal, [&] {
+            EXPECT_EQ(error_of(run_command(kept("exit 0"), {})),
+                      std::generic_category().message(refusal.error))
+                << refusal.call;
+        });
+}
+
+// Its program ends a second after its input does, and leaves what ignores SIGTERM.
+TEST(Keeper, GivesWhatItKeepsItsGraceWhileTheProgramParts) {
+    on_each_path([](Path path) {
+        auto script = fmt::format(R"(sh -c 'trap "" TERM; {} >&2; exec sleep 1000' &
+            read -r line; sleep 1; exit 0)",
+                                  tell_own_number);
+        auto child = must(Child::start(kept(script)));
+        LineReader lines(child.errors);
+        auto stubborn = outer_number(must(lines.next()).value_or(""));
+        ASSERT_NE(stubborn, 0);
+        auto started = Clock::now();
+        child.input.close();
+        child.part();
+        EXPECT_TRUE(must(child.wait()).success());
+        EXPECT_LT(Clock::now() - started, keeper::grace + keeper::last_try / 2) << name_of(path);
+        EXPECT_FALSE(is_running(stubborn));
+    });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "support/tasks.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 
 #include <atomic>
 
@@ -69,22 +70,26 @@ TEST(Process, AKeptChildEndsAsItDidAndTakesAllItStartedWithIt) {
     EXPECT_EQ(error_of(run_command({.program = "no-such-program", .reach = Reach::all}, {})),
               "No such file or directory");
 
-    // It leaves its session, and its parent ends before it. Numbers are told as /proc counts, not as the
-    // keeper's namespace does.
-    auto left = must(run_command(kept("{ setsid sh -c 'read -r pid rest </proc/self/stat; echo $pid; exec "
-                                      "sleep 1000 >&-' & } | head -n1"),
-                                 {}));
-    EXPECT_FALSE(is_running(parse_integer(trim(left.output)).value()));
+    // It leaves its session, and its parent ends before it.
+    auto leaving = must(Child::start(kept(fmt::format(
+        "{{ setsid sh -c '{}; exec sleep 1000 >&-' & }} | head -n1; read -r go; exit 0", tell_own_number))));
+    LineReader lines(leaving.output);
+    auto left = outer_number(must(lines.next()).value_or(""));
+    EXPECT_NE(left, 0);
+    leaving.input.close();
+    EXPECT_TRUE(must(leaving.wait()).success());
+    EXPECT_TRUE(eventually([&] { return !is_running(left); }));
 
     std::stop_source stop;
     std::int64_t stubborn = 0;
     auto on_line = [&](std::string_view line) {
-        stubborn = parse_integer(line).value();
+        stubborn = outer_number(line);
         stop.request_stop();
     };
-    auto script = "setsid sh -c 'trap \"\" TERM; read -r pid rest </proc/self/stat; echo $pid >&2; while :; "
-                  "do sleep 1; done' & wait";
+    auto script = fmt::format("setsid sh -c 'trap \"\" TERM; {} >&2; while :; do sleep 1; done' & wait",
+                              tell_own_number);
     EXPECT_EQ(error_of(run_command(kept(script), stop.get_token(), {.on_error_line = on_line})), "stopped");
+    EXPECT_NE(stubborn, 0);
     EXPECT_FALSE(is_running(stubborn));
 }
 
@@ -132,6 +137,55 @@ TEST(Process, NoWaitForAChildOutlastsItsBoundThoughATracerHoldsIt) {
         tracer.kill();
         ending.join();
     }
+}
+
+TEST(Process, AStopEndsTheRunThoughATracerHoldsTheChildThatEnded) {
+    std::stop_source stop;
+    std::atomic<std::int64_t> pid = 0;
+    std::atomic<bool> returned = false;
+    Result<Finished> finished = fail("not yet");
+    std::jthread running([&] {
+        auto on_line = [&](std::string_view line) { pid = parse_integer(line).value_or(0); };
+        finished =
+            run_command(shell("echo $$ >&2; exec sleep 1000"), stop.get_token(), {.on_error_line = on_line});
+        returned = true;
+    });
+    ASSERT_TRUE(eventually([&] { return pid != 0; }));
+    auto tracer = must(Child::start({.program = HOSTILE, .args = {"hold", std::to_string(pid)}}));
+    LineReader lines(tracer.output);
+    ASSERT_EQ(must(lines.next(TimeLimit(60s).token())).value_or(""), "held");
+    // It has ended, and only its tracer may let us reap it.
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(eventually([&] { return !is_running(pid); }));
+    stop.request_stop();
+    EXPECT_TRUE(eventually([&] { return returned.load(); }));
+    tracer.kill();
+    running.join();
+    EXPECT_EQ(error_of(finished), "stopped");
+}
+
+TEST(Process, LetsGoOfAChildThoughNoThreadCanBeMadeToReapIt) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can count on a user whose processes nothing else starts";
+    AsUser alone(65533);
+    auto child = std::make_unique<Child>(must(Child::start({.program = "sleep", .args = {"1000"}})));
+    auto pid = child->pid();
+    auto tracer = must(Child::start({.program = HOSTILE, .args = {"hold", std::to_string(pid)}}));
+    LineReader lines(tracer.output);
+    ASSERT_EQ(must(lines.next(TimeLimit(60s).token())).value_or(""), "held");
+    // Held by its tracer, it can't be reaped at once, and no thread may be started to wait for it.
+    rlimit before{};
+    getrlimit(RLIMIT_NPROC, &before);
+    rlimit none = before;
+    none.rlim_cur = 1;
+    ASSERT_EQ(setrlimit(RLIMIT_NPROC, &none), 0);
+    child.reset();
+    setrlimit(RLIMIT_NPROC, &before);
+    tracer.kill();
+    must(tracer.wait());
+    // A later reaping takes it along.
+    must(run_command({.program = "true"}, {}));
+    EXPECT_TRUE(eventually([&] { return !fs::exists(fmt::format("/proc/{}", pid)); }));
 }
 
 } // namespace

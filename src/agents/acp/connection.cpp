@@ -7,7 +7,6 @@ namespace vesk_core::acp {
 namespace {
 
 constexpr std::size_t error_lines_kept = 8;
-constexpr auto parting_time = std::chrono::seconds(2);
 // Once everything has ended, for the reader to come to the end of the pipe.
 constexpr auto reading_the_rest = std::chrono::milliseconds(200);
 
@@ -120,12 +119,15 @@ std::string lost_track_of(std::string_view name) {
 
 Leftovers Connection::hang_up(const std::stop_token& stop) {
     agent_.input.close();
-    if (!agent_.wait(TimeLimit(parting_time, stop).token())) {
+    // The agent's time to part and the grace of what it started run at once, not one after the other.
+    agent_.part();
+    if (!agent_.wait(TimeLimit(keeper::longest_end, stop).token())) {
         agent_.kill();
         if (!agent_.wait(TimeLimit(keeper::longest_end).token()))
             return {.lost_track = true};
     }
-    return {.processes = agent_.left(), .lost_track = agent_.lost_track()};
+    auto account = agent_.read_account();
+    return {.processes = std::move(account.left), .lost_track = account.lost_track};
 }
 
 Failure Connection::ended_early(std::string_view name, const std::stop_token& stop) {
@@ -141,7 +143,7 @@ Failure Connection::ended_early(std::string_view name, const std::stop_token& st
     auto last_words = fmt::format("{}{}", said.empty() ? "" : ": ", said);
     if (!exited)
         return fail("{} closed its output without exiting{}", name, last_words);
-    if (agent_.lost_track())
+    if (agent_.read_account().lost_track)
         return Failure(lost_track_of(name));
     return fail("{} exited unexpectedly{}", name, last_words);
 }

@@ -12,7 +12,7 @@ import { test } from "node:test";
 import { App } from "./app.js";
 import { Desktop, PROGRAM } from "./desktop.js";
 
-export { descendantsOf, isRunning, run } from "./processes.js";
+export { descendantsOf, isRunning, outerPid, run } from "./processes.js";
 export { eventually } from "./wait.js";
 export { App, Desktop, PROGRAM };
 

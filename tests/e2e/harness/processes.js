@@ -1,7 +1,7 @@
 // The programs that a test starts. Each leads a process group, which ends with the test.
 
 import { spawn } from "node:child_process";
-import { readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync, readlinkSync } from "node:fs";
 
 const groups = new Set();
 
@@ -78,4 +78,26 @@ export function descendantsOf(pid) {
   const below = (ancestor) =>
     parents.filter(([, parent]) => parent === ancestor).flatMap(([child]) => [child, ...below(child)]);
   return below(pid);
+}
+
+/**
+ * Our number for a process that told its own, "pid:[N] PID START" with its PID namespace and its start time (as
+ * in /proc/PID/stat): in a PID namespace of a keeper's, /proc counts as the namespace does, and a namespace's
+ * name may come again once it has ended. 0 once it has gone.
+ */
+export function outerPid(told) {
+  const [namespace, inner, start] = told.trim().split(" ");
+  for (const pid of readdirSync("/proc").map(Number).filter(Boolean)) {
+    try {
+      if (readlinkSync(`/proc/${pid}/ns/pid`) !== namespace) continue;
+      const ids = readFileSync(`/proc/${pid}/status`, "utf8")
+        .match(/^NSpid:\s*(.*)$/m)[1]
+        .split(/\s+/);
+      const started = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ")[19];
+      if (Number(ids.at(-1)) === Number(inner) && started === start) return pid;
+    } catch {
+      // It has ended meanwhile.
+    }
+  }
+  return 0;
 }

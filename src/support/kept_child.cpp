@@ -1,0 +1,84 @@
+#include "support/kept_child.hpp"
+
+#include "support/text.hpp"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vesk_core::keeper {
+namespace {
+
+// Async-signal-safe: "failed {errno}", as the keeper itself says it.
+void say_failed(int error) {
+    char line[32] = "failed ";
+    std::size_t at = std::strlen(line), digits = 0;
+    char reversed[16];
+    do
+        reversed[digits++] = static_cast<char>('0' + error % 10);
+    while ((error /= 10) > 0 && digits < sizeof reversed);
+    while (digits > 0)
+        line[at++] = reversed[--digits];
+    line[at++] = '\n';
+    (void)!::write(report_descriptor, line, at);
+}
+
+// Appends what the channel holds right now, and closes it at its end.
+void drain(Descriptor& channel, std::string& bytes) {
+    char buffer[4096];
+    while (channel) {
+        auto count = read(channel.get(), buffer, sizeof buffer);
+        if (count < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        if (count <= 0)
+            return channel.close();
+        bytes.append(buffer, count);
+    }
+}
+
+} // namespace
+
+void run_keeper(char* const* argv, char* const* envp) {
+    syscall(SYS_execveat, keeper_descriptor, "", argv, envp, AT_EMPTY_PATH);
+    say_failed(errno);
+    _exit(127);
+}
+
+void Report::part() const {
+    constexpr char part = 'p';
+    (void)!send(channel_.get(), &part, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+Result<> Report::await_start() {
+    std::string said;
+    char byte = 0;
+    for (ssize_t count; (count = read(channel_.get(), &byte, 1)) != 0 && byte != '\n';)
+        if (count > 0)
+            said += byte;
+        else if (errno != EINTR)
+            return system_failure();
+    channel_.set_non_blocking();
+    contained_ = said == "started contained";
+    if (said == "started" || contained_)
+        return {};
+    if (said.starts_with("failed "))
+        return Failure(std::generic_category().message(parse_integer(said.substr(7)).value_or(0)));
+    return fail("{} ended before it started the program", program_name);
+}
+
+Account Report::read_account() {
+    drain(channel_, said_);
+    Account account;
+    auto lines = split_lines(said_);
+    for (auto line : lines)
+        if (line.starts_with("left "))
+            account.left.emplace_back(lossy_utf8(line.substr(5)));
+    account.lost_track = !contained_ && std::ranges::find(lines, "ended") == lines.end();
+    return account;
+}
+
+} // namespace vesk_core::keeper
