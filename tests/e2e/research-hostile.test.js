@@ -657,3 +657,60 @@ e2e(
     );
   },
 );
+
+/** An authority in `folder`, authority.crt, and a site's certificate for 127.0.0.1 that it signed. */
+function makeSiteCertificate(folder) {
+  const file = (name) => join(folder, name);
+  const openssl = (...args) => execFileSync("openssl", args, { stdio: "ignore" });
+  const request = ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1"];
+  openssl(
+    ...request,
+    ...["-keyout", file("authority.key"), "-out", file("authority.crt"), "-subj", "/CN=Vault CA"],
+  );
+  openssl(
+    ...request,
+    ...["-CA", file("authority.crt"), "-CAkey", file("authority.key")],
+    ...["-keyout", file("site.key"), "-out", file("site.crt"), "-subj", "/CN=127.0.0.1"],
+    ...["-addext", "subjectAltName=IP:127.0.0.1"],
+  );
+}
+
+e2e(
+  "a site that asks for a client certificate is told to the agent as such",
+  {
+    skip: process.getuid() !== 0 && "trusting a test's own authority takes a mount namespace, and so root",
+    trust: "authority.crt",
+    prepare: (desktop) => makeSiteCertificate(desktop.folder),
+  },
+  async ({ app, desktop, t }) => {
+    const [key, cert] = ["site.key", "site.crt"].map((name) => readFileSync(join(desktop.folder, name)));
+    const asked = [];
+    const server = createHttpsServer(
+      { key, cert, requestCert: true, rejectUnauthorized: false },
+      (request, response) => {
+        asked.push(request.socket.getPeerCertificate());
+        response.end("<title>Vault</title>Deeds");
+      },
+    );
+    await once(server.listen(0, "127.0.0.1"), "listening");
+    t.after(() => server.close());
+    const vault = `https://127.0.0.1:${server.address().port}/`;
+    const notes = join(desktop.folder, "told.json");
+
+    const { agent } = await prepareResearch(app, ["12 Elm St"]);
+    agent.script({ turn: openEach }, { pages: { vault }, notes });
+    await app.click("#rows td", "12 Elm St");
+    await endOfRun(app, () => app.click("button", "Research this home"));
+    const { text, failed } = JSON.parse(readFileSync(notes, "utf8")).vault;
+
+    assert.ok(!failed && text.includes("Deeds"), text);
+    assert.ok(asked.length > 0 && asked.every((peer) => !peer.subject), "asked without a certificate");
+    assert.ok(
+      text.includes(
+        `certificate request from "${vault}" (refused: the site asks for a TLS client certificate, which this browser doesn't offer; if the buyer has one, they can open the site in their own browser)`,
+      ),
+      text,
+    );
+    assert.ok(!/sign-in/.test(text), text);
+  },
+);

@@ -1,6 +1,6 @@
 // The running application, driven through its main window.
 
-import { existsSync, readFileSync, rmSync } from "node:fs";
+import { chmodSync, existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { PROGRAM } from "./desktop.js";
@@ -9,6 +9,8 @@ import { eventually } from "./wait.js";
 import { startSession } from "./webdriver.js";
 
 const TITLE = "Vesk";
+/** The certificate authorities that GnuTLS, and so WebKit, trusts. */
+const SYSTEM_AUTHORITIES = "/etc/ssl/certs/ca-certificates.crt";
 
 const EVENTS = [
   ...["search-source", "search-done", "recheck-progress", "setup-progress", "update-progress"],
@@ -81,11 +83,28 @@ export class App {
   async start() {
     const { folder } = this.desktop;
     for (const name of ["pid", "status"]) rmSync(join(folder, name), { force: true });
-    const args = ["-c", LAUNCHER, this.#options.program ?? PROGRAM, folder];
+    const args = ["-c", LAUNCHER, this.#program(), folder];
     const env = { VESK_AUTOMATION: "1", ...this.#options.env };
     this.#session = await startSession(this.desktop, "/bin/sh", args, env);
     this.pid = await eventually(() => Number(readFileSync(join(folder, "pid"), "utf8")));
     await this.#attach();
+  }
+
+  /**
+   * With `trust`, a file of certificate authorities in the desktop's folder, the program trusts those alone: it
+   * sees that file in place of the system's, in a mount namespace of its own, which takes root.
+   */
+  #program() {
+    const program = this.#options.program ?? PROGRAM;
+    if (!this.#options.trust) return program;
+    const wrapper = join(this.desktop.folder, "trusting");
+    const authorities = join(this.desktop.folder, this.#options.trust);
+    writeFileSync(
+      wrapper,
+      `#!/bin/sh\nexec unshare --mount --propagation private sh -c 'mount --bind "$1" ${SYSTEM_AUTHORITIES} && exec "$0"' "${program}" "${authorities}"\n`,
+    );
+    chmodSync(wrapper, 0o755);
+    return wrapper;
   }
 
   /** Waits until the process has ended, and gives its exit status. */

@@ -22,6 +22,7 @@ export { App, Desktop, PROGRAM };
  * - `env`: further environment variables of the application
  * - `prepare(desktop)`: awaited before the application starts
  * - `program`: another executable than VESK_APP
+ * - `trust`: a file in the desktop's folder, made by `prepare`, of the only certificate authorities it trusts
  */
 export async function launch(options = {}) {
   const desktop = await Desktop.start();
