@@ -83,6 +83,14 @@ unsigned long long pending_at(std::int64_t pid) {
     return field("ShdPnd:") | field("SigPnd:");
 }
 
+// A keeper holds a few megabytes; a copy of the program's memory would be hundreds. The address sanitizer's
+// runtime and shadow memory add some megabytes of their own.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long long most_keeper_kib = 16 * 1024;
+#else
+constexpr long long most_keeper_kib = 8 * 1024;
+#endif
+
 TEST(Keeper, IsASmallProgramOfItsOwnThatOnlyItsStarterEnds) {
     std::optional<Child> child;
     // A thread of a pool, say, that ends long before the child does.
@@ -97,7 +105,7 @@ TEST(Keeper, IsASmallProgramOfItsOwnThatOnlyItsStarterEnds) {
         EXPECT_EQ(trim(read_file(fmt::format("/proc/{}/comm", each)).value()), keeper::program_name);
         auto status = read_file(fmt::format("/proc/{}/status", each)).value();
         auto resident_kib = std::strtoll(status.c_str() + status.find("VmRSS:") + 6, nullptr, 10);
-        EXPECT_LT(resident_kib, 8 * 1024);
+        EXPECT_LT(resident_kib, most_keeper_kib);
     }
     auto fields = stat_of(program);
     EXPECT_EQ(fields.at(2), std::to_string(program)) << "its own group";
