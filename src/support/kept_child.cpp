@@ -1,8 +1,10 @@
 #include "support/kept_child.hpp"
 
+#include "support/files.hpp"
 #include "support/text.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -40,6 +42,14 @@ void drain(Descriptor& channel, std::string& bytes) {
     }
 }
 
+// Stopped or traced: its state is the field after the name, which ends at the last parenthesis.
+bool is_stopped(pid_t pid) {
+    auto stat = read_file(fmt::format("/proc/{}/stat", pid), 4096).value_or("");
+    auto end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() &&
+           (stat[end + 2] == 'T' || stat[end + 2] == 't');
+}
+
 } // namespace
 
 void run_keeper(char* const* argv, char* const* envp) {
@@ -53,14 +63,30 @@ void Report::part() const {
     (void)!send(channel_.get(), &part, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-Result<> Report::await_start() {
+Result<> Report::await_start(pid_t keeper) {
+    constexpr int pause_ms = 50;
     std::string said;
     char byte = 0;
-    for (ssize_t count; (count = read(channel_.get(), &byte, 1)) != 0 && byte != '\n';)
-        if (count > 0)
-            said += byte;
-        else if (errno != EINTR)
+    while (true) {
+        pollfd waiting{channel_.get(), POLLIN, 0};
+        int ready = poll(&waiting, 1, pause_ms);
+        if (ready < 0 && errno != EINTR)
             return system_failure();
+        if (ready == 0 && is_stopped(keeper)) {
+            channel_.set_non_blocking();
+            return {};
+        }
+        if (ready <= 0)
+            continue;
+        auto count = read(channel_.get(), &byte, 1);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return system_failure();
+        if (count == 0 || byte == '\n')
+            break;
+        said += byte;
+    }
     channel_.set_non_blocking();
     contained_ = said == "started contained";
     if (said == "started" || contained_)

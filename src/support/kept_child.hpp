@@ -5,6 +5,8 @@
 #include "support/descriptor.hpp"
 #include "support/keeper.hpp"
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -29,8 +31,9 @@ public:
     Report() = default;
     explicit Report(Descriptor channel) : channel_(std::move(channel)) {}
 
-    // Waits for its first word: that it started the program, or why not.
-    Result<> await_start();
+    // Waits for its first word: that it started the program, or why not. A keeper that stops before it has
+    // said it, as the program that it started may make it, has started the program.
+    Result<> await_start(pid_t keeper);
     // Reads what it has said by now.
     Account read_account();
     // Tells it that the program has been asked to end by itself.

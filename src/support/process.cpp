@@ -243,7 +243,7 @@ Result<Child> Child::start(const Command& command, const Descriptor* log) {
         return system_failure();
     if (kept) {
         child.report_ = keeper::Report(std::move(report));
-        TRY(child.report_.await_start());
+        TRY(child.report_.await_start(pid));
     }
     return child;
 }
