@@ -100,4 +100,17 @@ Result<std::optional<std::string>> LineReader::next(const std::stop_token& stop)
     }
 }
 
+void drain(Descriptor& source, std::string& bytes, std::size_t most) {
+    char buffer[64 * 1024];
+    for (std::size_t total = 0; source && total < most;) {
+        auto count = read(source.get(), buffer, sizeof buffer);
+        if (count < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        if (count <= 0)
+            return source.close();
+        bytes.append(buffer, count);
+        total += count;
+    }
+}
+
 } // namespace vesk_core

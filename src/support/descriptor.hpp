@@ -8,6 +8,7 @@
 #include <limits>
 #include <span>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 namespace vesk_core {
@@ -37,6 +38,9 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Appends what a non-blocking descriptor holds right now, at most `most` bytes, and closes it at its end.
+void drain(Descriptor& source, std::string& bytes, std::size_t most = std::string::npos);
 
 // Waits until one of the descriptors is ready and fills in `revents`; negative ones are passed over.
 Result<> wait_until_ready(std::span<pollfd> descriptors, const std::stop_token& stop);

@@ -29,19 +29,6 @@ void say_failed(int error) {
     (void)!::write(report_descriptor, line, at);
 }
 
-// Appends what the channel holds right now, and closes it at its end.
-void drain(Descriptor& channel, std::string& bytes) {
-    char buffer[4096];
-    while (channel) {
-        auto count = read(channel.get(), buffer, sizeof buffer);
-        if (count < 0 && (errno == EAGAIN || errno == EINTR))
-            return;
-        if (count <= 0)
-            return channel.close();
-        bytes.append(buffer, count);
-    }
-}
-
 // Stopped or traced: its state is the field after the name, which ends at the last parenthesis.
 bool is_stopped(pid_t pid) {
     auto stat = read_file(fmt::format("/proc/{}/stat", pid), 4096).value_or("");

@@ -111,20 +111,8 @@ Failure spawn_failure(const GlibError& error) {
     return Failure(text.substr(reason + 2, text.size() - reason - 3));
 }
 
-// Appends what a pipe holds right now, at most one pipe's worth, and closes it at its end.
-void drain(Descriptor& pipe, std::string& bytes) {
-    constexpr std::size_t largest_pipe = 1 << 20;
-    char buffer[64 * 1024];
-    for (std::size_t total = 0; pipe && total < largest_pipe;) {
-        auto count = read(pipe.get(), buffer, sizeof buffer);
-        if (count < 0 && (errno == EAGAIN || errno == EINTR))
-            return;
-        if (count <= 0)
-            return pipe.close();
-        bytes.append(buffer, count);
-        total += count;
-    }
-}
+// At most one pipe's worth at a time.
+constexpr std::size_t largest_pipe = 1 << 20;
 
 // Writes what the pipe takes right now. A child that does not read its input is free not to.
 void feed(Descriptor& pipe, std::string_view& bytes) {
@@ -324,11 +312,11 @@ Result<Finished> run_command(const Command& command, const std::stop_token& stop
         TRY(wait_until_ready(events, stop));
         exited = events[0].revents != 0;
 
-        drain(child.output, finished.output);
+        drain(child.output, finished.output, largest_pipe);
         if (finished.output.size() > options.max_output)
             return fail("it printed more than {} bytes", options.max_output);
         std::string new_errors;
-        drain(child.errors, new_errors);
+        drain(child.errors, new_errors, largest_pipe);
         errors.add(new_errors);
     }
     finished.status = TRY(child.wait(stop));
