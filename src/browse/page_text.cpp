@@ -17,21 +17,10 @@ constexpr std::size_t longest_options = 1'000;
 // Page text, 300 full element lines and the rest fit several times over; a page can't make it more.
 constexpr std::size_t longest_reply = 60'000;
 
-// Those that steer the direction of what follows them, which could make a text read as something else.
-constexpr std::array<std::pair<char32_t, char32_t>, 4> direction_marks{{
-    {0x061c, 0x061c},
-    {0x200e, 0x200f},
-    {0x202a, 0x202e},
-    {0x2066, 0x2069},
-}};
-
 bool is_left_out(char32_t code) {
     if (code == '\n' || code == '\t')
         return false;
-    if (code < 0x20 || (code >= 0x7f && code < 0xa0))
-        return true;
-    return std::ranges::any_of(
-        direction_marks, [code](const auto& range) { return code >= range.first && code <= range.second; });
+    return code < 0x20 || (code >= 0x7f && code < 0xa0) || is_bidirectional_control(code);
 }
 
 // What a page wrote, without control characters and direction marks.
@@ -60,7 +49,7 @@ std::string options_part(const std::vector<std::string>& options) {
     std::size_t count = 0;
     for (const auto& option : options) {
         auto shown = plain(option);
-        if (count > 0 && count_characters(listed) + shown.size() > longest_options)
+        if (count > 0 && count_characters(listed) + count_characters(shown) > longest_options)
             break;
         listed += (count++ > 0 ? " | " : "") + shown;
     }

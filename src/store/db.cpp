@@ -70,12 +70,8 @@ Result<> make_private_database(const fs::path& file) {
     if (!has_entry(file))
         if (auto made = open_file(file, O_RDWR | O_CREAT | O_EXCL); !made && errno != EEXIST)
             return fail("{}: {}", file.native(), made.error());
-    for (const auto* suffix : {"", "-wal", "-shm"}) {
-        auto path = file.native() + suffix;
-        struct stat status {};
-        if (stat(path.c_str(), &status) == 0 && (status.st_mode & 077) != 0)
-            chmod(path.c_str(), status.st_mode & 0700);
-    }
+    for (const auto* suffix : {"", "-wal", "-shm"})
+        make_private(file.native() + suffix);
     return {};
 }
 

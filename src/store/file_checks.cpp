@@ -9,12 +9,6 @@
 namespace vesk_core::files {
 namespace {
 
-// Unicode's Bidi_Control: the marks, embeddings, overrides and isolates.
-bool is_bidirectional_control(char32_t code) {
-    return code == 0x061c || code == 0x200e || code == 0x200f || (code >= 0x202a && code <= 0x202e) ||
-           (code >= 0x2066 && code <= 0x2069);
-}
-
 // Rounded up, so that a size beyond the limit never reads as the limit itself.
 std::string size_beyond(std::uint64_t size) {
     constexpr std::uint64_t megabyte = 1 << 20;

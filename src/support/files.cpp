@@ -201,10 +201,10 @@ Result<> create_folder(const fs::path& folder) {
     return {};
 }
 
-void make_private(const fs::path& folder) {
+void make_private(const fs::path& path) {
     struct stat status {};
-    if (stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & 077) != 0)
-        chmod(folder.c_str(), status.st_mode & 07700);
+    if (stat(path.c_str(), &status) == 0 && (status.st_mode & 077) != 0)
+        chmod(path.c_str(), status.st_mode & 07700);
 }
 
 Result<std::vector<fs::path>> list_folder(const fs::path& folder) {

@@ -131,6 +131,11 @@ bool is_alphabetic(char32_t code) {
     return g_unichar_isalpha(code) || g_unichar_type(code) == G_UNICODE_LETTER_NUMBER;
 }
 
+bool is_bidirectional_control(char32_t code) {
+    return code == 0x061c || code == 0x200e || code == 0x200f || (code >= 0x202a && code <= 0x202e) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
 bool is_plain_ascii(std::string_view text) {
     return std::ranges::all_of(text, [](char byte) { return byte == '\t' || g_ascii_isprint(byte); });
 }

@@ -29,6 +29,9 @@ std::string lossy_utf8(std::string_view bytes);
 
 bool is_white_space(char32_t code);
 bool is_alphabetic(char32_t code);
+// Unicode's Bidi_Control: the marks, embeddings, overrides and isolates, which steer the direction of what
+// follows them and so can make a text read as something else.
+bool is_bidirectional_control(char32_t code);
 // Visible ASCII, spaces and tabs: what a header may hold.
 bool is_plain_ascii(std::string_view text);
 bool contains(std::string_view text, std::string_view part);

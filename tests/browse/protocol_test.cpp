@@ -141,6 +141,13 @@ TEST(PageText, IsBoundedWhateverThePage) {
     page.elements.push_back({.ref = 301, .kind = "link"});
     EXPECT_THAT(page.for_agent(), HasSubstr("é\n[… cut off after 20000 characters]\n"));
     EXPECT_THAT(page.for_agent(), EndsWith("[1] link\n[… 1 more not listed]\n"));
+
+    // Choices count by characters, whatever their bytes: ten of 90 and their separators fit in 1,000.
+    std::string choice;
+    for (int count = 0; count < 90; ++count)
+        choice += "é";
+    Snapshot list{.elements = {{.ref = 1, .kind = "select", .options = std::vector(11, choice)}}};
+    EXPECT_THAT(list.for_agent(), EndsWith(fmt::format("{} | … 1 more)\n", choice)));
 }
 
 } // namespace
