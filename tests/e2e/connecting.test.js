@@ -97,6 +97,29 @@ e2e("connecting an agent", async ({ app, desktop, step }) => {
     assert.equal(await app.evaluate(() => window.second), "Stopped.");
   });
 
+  await step("a check waits while the agent is being signed in", async () => {
+    await app.evaluate(async () => {
+      window.signedIn = window.shell.invoke("connect_agent", { agentId: "sam" }).catch(String);
+      await new Promise((go) => window.shell.listen("agent-connect", ({ link }) => link && go()));
+    });
+    const started = sam.received("initialize").length;
+    const checked = ready.received("initialize").length;
+    await app.evaluate(() => {
+      window.checked = window.shell.invoke("check_agents");
+    });
+    // The check of another agent, beside which Sam's would have started, has come and gone.
+    await eventually(() => ready.received("initialize").length > checked && ready.running().length === 0);
+    assert.equal(sam.received("initialize").length, started);
+    await app.invoke("cancel_connect", { agentId: "sam" });
+    assert.equal(await app.evaluate(() => window.signedIn), "Stopped.");
+    const checks = await app.evaluate(() => window.checked);
+    assert.deepEqual(
+      checks.filter(({ id }) => id === "sam").map(({ works, signed_out }) => ({ works, signed_out })),
+      [{ works: true, signed_out: true }],
+    );
+    assert.equal(sam.received("initialize").length, started + 1);
+  });
+
   await step("a finished sign-in connects it", async () => {
     sam.open("signed-in");
     await app.click(".w-item button", "Sign in");

@@ -21,7 +21,9 @@ AgentCheck check_one_agent(const agents::AgentEntry& entry, const runtime::Runti
     auto command = entry.agent_command(runtime);
     if (!command)
         return AgentCheck::of(entry, std::nullopt);
-    auto held = checking.hold(entry.id);
+    auto held = checking.hold(entry.id, stop);
+    if (!held)
+        return AgentCheck::of(entry, acp::Probe{.error = "Stopped."});
     return AgentCheck::of(entry, acp::probe(*command, idle_folder(), stop));
 }
 

@@ -1,6 +1,7 @@
 // The agents that Settings has started right now, to check them or to sign the user in. Two processes of one
 // agent may not share the state that it keeps for its user, so a research run of that agent waits for them,
-// and so does a sign-in: two first starts on a fresh state folder break it for good.
+// a sign-in waits for every other, and a check for a sign-in: two first starts on a fresh state folder break
+// it for good. Checks go side by side.
 #pragma once
 
 #include "app/core.hpp"
@@ -32,19 +33,19 @@ public:
         std::string agent_;
     };
 
-    [[nodiscard]] Hold hold(const std::string& agent) {
-        std::lock_guard lock(mutex_);
-        ++agents_[agent].holds;
-        return {*this, agent};
+    // Holds the agent beside other checks once no sign-in has it; none when the token fires first.
+    [[nodiscard]] std::optional<Hold> hold(const std::string& agent, const std::stop_token& stop) {
+        return hold_when(agent, stop, false);
     }
 
-    // Holds the agent once nothing else checks it; none when the token fires first.
+    // Holds the agent once nothing else has it, for a sign-in; none when the token fires first.
     [[nodiscard]] std::optional<Hold> hold_alone(const std::string& agent, const std::stop_token& stop) {
-        std::unique_lock lock(mutex_);
-        if (!released_.wait(lock, stop, [&] { return !agents_.contains(agent); }))
-            return std::nullopt;
-        ++agents_[agent].holds;
-        return std::optional<Hold>(std::in_place, *this, agent);
+        return hold_when(agent, stop, true);
+    }
+
+    bool busy(const std::string& agent) {
+        std::lock_guard lock(mutex_);
+        return agents_.contains(agent);
     }
 
     // Fires once nothing checks the agent any more: at once when nothing does.
@@ -60,8 +61,23 @@ public:
 private:
     struct Entry {
         int holds = 0;
+        bool alone = false;
         std::stop_source over;
     };
+
+    std::optional<Hold> hold_when(const std::string& agent, const std::stop_token& stop, bool alone) {
+        std::unique_lock lock(mutex_);
+        auto free = [&] {
+            auto found = agents_.find(agent);
+            return found == agents_.end() || (!alone && !found->second.alone);
+        };
+        if (!released_.wait(lock, stop, free))
+            return std::nullopt;
+        auto& entry = agents_[agent];
+        ++entry.holds;
+        entry.alone = alone;
+        return std::optional<Hold>(std::in_place, *this, agent);
+    }
 
     void release(const std::string& agent) {
         std::lock_guard lock(mutex_);

@@ -63,7 +63,7 @@ Result<AgentCheck> connect_agent(AppState& state, const std::string& agent_id, c
             shell::emit("agent-connect", AgentConnect{agent_id, std::string(text), link});
     };
     // Its sign-in starts the agent as its check does, and not while a check has it running.
-    if (!state.checking.over(agent_id).stop_requested())
+    if (state.checking.busy(agent_id))
         progress(fmt::format("Waiting for Settings to finish checking {}…", entry->name), std::nullopt);
     auto held = state.checking.hold_alone(agent_id, connection.get_token());
     auto check = held
