@@ -477,7 +477,8 @@ e2e("the agent is told the page that it asked for, or why not", async ({ app, t,
 
   await step("over a page that reloads itself all the time", async () => {
     for (let attempt = 0; attempt < 6; attempt++) {
-      assert.equal((await act("open", { url: `${url}/reloading` })).title, "Reloading");
+      const reloading = await act("open", { url: `${url}/reloading` });
+      assert.deepEqual([reloading.title, reloading.notice], ["Reloading", undefined]);
       const page = await act("open", { url: `${url}/slow` });
       assert.deepEqual([page.url, page.title, page.notice], [`${url}/slow`, "Slow", undefined]);
     }
@@ -499,6 +500,15 @@ e2e("the agent is told the page that it asked for, or why not", async ({ app, t,
         `${url}/pictures was still loading after 30 seconds, so the window stopped it there; this is what it showed by then, and pictures or parts may be missing.`,
       ],
     );
+  });
+
+  await step("a port that the browser keeps for other services", async () => {
+    // Those of the discard service and of X, which WebKit doesn't connect to.
+    for (const port of [9, 6000])
+      assert.equal(
+        (await act("open", { url: `http://127.0.0.1:${port}/` })).message,
+        `http://127.0.0.1:${port}/ didn't open: the browser doesn't connect to its port, which is kept for other kinds of service than the web.`,
+      );
   });
 
   await step("loads that stall", async () => {

@@ -200,11 +200,18 @@ Result<> Page::arrive(const std::string& url, const Loads::Counts& before) const
         auto arrival = *run.arrival.lock();
         if (arrival.is_of_the_asked() && arrival.error)
             return fail("{} didn't open: {}. The window still shows the page before.", url, *arrival.error);
+        // WebKit brings an empty page in place of one at a port that other kinds of service use.
+        if (arrival.is_of_the_asked() && arrival.committed == "about:blank" && url != "about:blank")
+            return fail("{} didn't open: the browser doesn't connect to its port, which is kept for other "
+                        "kinds of service than the web.",
+                        url);
         if (!arrival.asked_committed)
             return fail("{} didn't open: the page before it kept loading others in its place. Try it again, "
                         "or go on without it.",
                         url);
-        if (!arrival.is_of_the_asked())
+        // A page that loads itself again under the address asked for is still that page.
+        auto shown = arrival.committed.empty() ? arrival.latest : arrival.committed;
+        if (!arrival.is_of_the_asked() && !browse::same_page(shown, url))
             *run.notice.lock() = fmt::format("{} went on to another page by itself; this is that one.", url);
         return {};
     }
