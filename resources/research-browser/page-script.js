@@ -183,12 +183,7 @@ function pageScript(op, arg) {
     const element = document.querySelector(`[${REF}="${Number(arg.ref)}"]`);
     if (!element) return { error: `there's no element [${arg.ref}] on the page now; take a new snapshot` };
     element.scrollIntoView({ block: "center" });
-    // A field that a script focuses has all its text selected, which would take the primary selection.
-    try {
-      element.setSelectionRange?.(element.value.length, element.value.length);
-    } catch {
-      // Fields of some types have no selection.
-    }
+    // A field that this focuses gets a caret rather than all its text selected: keep-clipboard.js sees to it.
     element.focus?.();
     const error = work(element);
     return error ? { error } : { ok: true };

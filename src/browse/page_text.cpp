@@ -91,7 +91,7 @@ struct DialogWording {
     std::string_view line;
 };
 
-constexpr std::array<DialogWording, 11> dialog_wordings{{
+constexpr std::array<DialogWording, 12> dialog_wordings{{
     {"alert", "alert {} (closed)"},
     {"confirm", "confirm {} (answered Cancel)"},
     {"prompt", "prompt {} (answered Cancel)"},
@@ -109,6 +109,9 @@ constexpr std::array<DialogWording, 11> dialog_wordings{{
     {"storage",
      "what {} stored was removed, but its cookies: a site may keep 50 MB and all sites 300 MB. Its "
      "pages may have lost what they saved; open them again if they don't work"},
+    {"all_storage",
+     "what every site stored was removed, but their cookies: a site may keep 50 MB and all sites 300 MB. "
+     "Their pages may have lost what they saved; open them again if they don't work"},
 }};
 
 std::string dialog_line(const Dialog& dialog) {

@@ -29,7 +29,7 @@ struct Element {
 // what the window refused it: a download, a sign-in, printing, a file.
 struct Dialog {
     // "alert", "confirm", "prompt", "leave_page", "download", "sign_in", "certificate", "print", "file",
-    // "clipboard" or "storage"
+    // "clipboard", "storage" or "all_storage"
     std::string kind;
     std::string message; // a download's address, a sign-in's realm
 

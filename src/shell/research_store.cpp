@@ -28,12 +28,9 @@ std::uint64_t size_below(const fs::path& path) {
     return size;
 }
 
+// A folder that WebKit has not made yet holds nothing.
 std::vector<fs::path> entries_of(const fs::path& folder) {
-    std::vector<fs::path> entries;
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
-        entries.push_back(entry->path());
-    return entries;
+    return list_folder(folder).value_or(std::vector<fs::path>{});
 }
 
 // WebKit names a folder or file of an origin as in "http_127.0.0.1_8765".
@@ -85,10 +82,8 @@ WebKitWebsiteDataManager* data_manager() {
 void open(const fs::path& folder) {
     store_folder = folder;
     for (const auto& entry : entries_of(folder))
-        if (!entry.filename().string().starts_with(cookie_file)) {
-            std::error_code ignored;
-            fs::remove_all(entry, ignored);
-        }
+        if (!entry.filename().string().starts_with(cookie_file))
+            ignore(remove_path(entry));
 }
 
 Measure measure() {
@@ -112,8 +107,11 @@ Measure measure() {
         count(host_in_origin_file(origin / "origin"), size_below(origin));
     for (const auto& top : entries_of(store_folder / "storage")) {
         std::optional<std::string> host;
-        for (const auto& origin : entries_of(top))
-            host = host ? host : host_in_origin_file(origin / "origin");
+        for (const auto& origin : entries_of(top)) {
+            host = host_in_origin_file(origin / "origin");
+            if (host)
+                break;
+        }
         count(host, size_below(top));
     }
     // Their registrations and scripts are kept by hashes of their sites.
@@ -139,6 +137,10 @@ Result<> forget(const std::string& site, const std::stop_token& stop) {
             for (GList* item = all; item; item = item->next)
                 if (webkit_website_data_get_name(static_cast<WebKitWebsiteData*>(item->data)) == site)
                     chosen = g_list_prepend(chosen, item->data);
+            if (!chosen) {
+                g_list_free_full(all, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+                return answer(fail("WebKit keeps nothing under the name {}", site));
+            }
             auto removed = [=](GAsyncResult* result) {
                 GlibError error;
                 webkit_website_data_manager_remove_finish(manager, result, error.out());

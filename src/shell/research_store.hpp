@@ -31,7 +31,8 @@ void open(const fs::path& folder);
 // What the sites keep on the disk now, but their cookies and the HTTP cache. For any thread; reads the disk.
 Measure measure();
 
-// Remove what a site keeps, or what all keep, but their cookies. Wait for the GUI thread.
+// Remove what a site keeps, or what all keep, but their cookies. Wait for the GUI thread. A site fails when
+// WebKit keeps nothing under its name, since `measure` only guesses how WebKit groups what sites store.
 Result<> forget(const std::string& site, const std::stop_token& stop);
 Result<> forget_all(const std::stop_token& stop);
 

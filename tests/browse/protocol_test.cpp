@@ -120,6 +120,7 @@ TEST(PageText, TellsWhatTheWindowRefusedThePage) {
                               {"sign_in", "County clerk"},
                               {"print", ""},
                               {"file", ""},
+                              {"all_storage", ""},
                               {"later", "Hi"}}};
     EXPECT_THAT(page.for_agent(), HasSubstr(R"(## Dialogs the page put up, answered at once
 
@@ -127,6 +128,7 @@ download of "http://a/deed.pdf" (refused: this window saves no files; save_file 
 sign-in "County clerk" (not shown: the page asks for a user name and password; call browser_ask_user to have the buyer sign in)
 print dialog (not shown: this window doesn't print)
 file chooser (not shown: a page here can't be given a file)
+what every site stored was removed, but their cookies: a site may keep 50 MB and all sites 300 MB. Their pages may have lost what they saved; open them again if they don't work
 later "Hi"
 )"));
 }

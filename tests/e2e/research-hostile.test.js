@@ -557,35 +557,18 @@ const openEach = async (agent) => {
   return "Read them all.";
 };
 
-/** A server of HTTPS on loopback with a certificate that nobody vouches for, which asks for the client's. */
-async function startUntrustedSite(t, folder) {
-  const [key, cert] = [join(folder, "site.key"), join(folder, "site.crt")];
-  execFileSync(
-    "openssl",
-    [
-      "req",
-      "-x509",
-      "-newkey",
-      "rsa:2048",
-      "-nodes",
-      "-keyout",
-      key,
-      "-out",
-      cert,
-      "-subj",
-      "/CN=127.0.0.1",
-      "-days",
-      "1",
-    ],
-    { stdio: "ignore" },
-  );
-  const options = {
-    key: readFileSync(key),
-    cert: readFileSync(cert),
-    requestCert: true,
-    rejectUnauthorized: false,
-  };
-  const server = createHttpsServer(options, (_, response) => response.end("<title>Vault</title>"));
+/** NAME.key and NAME.crt in `folder`, a certificate for `subject` that signs itself unless `more` names another. */
+function makeCertificate(folder, name, subject, ...more) {
+  const [key, cert] = [".key", ".crt"].map((ending) => join(folder, name + ending));
+  const request = ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", subject];
+  execFileSync("openssl", [...request, "-keyout", key, "-out", cert, ...more], { stdio: "ignore" });
+}
+
+/** A server of HTTPS on loopback with site.key and site.crt of `folder`, which asks for the client's certificate
+ * and does without one; gives its address. */
+async function startHttpsSite(t, folder, answer) {
+  const [key, cert] = ["site.key", "site.crt"].map((name) => readFileSync(join(folder, name)));
+  const server = createHttpsServer({ key, cert, requestCert: true, rejectUnauthorized: false }, answer);
   await once(server.listen(0, "127.0.0.1"), "listening");
   t.after(() => server.close());
   return `https://127.0.0.1:${server.address().port}/`;
@@ -618,7 +601,11 @@ e2e(
     await once(closed.listen(0, "127.0.0.1"), "listening");
     const refusing = `http://127.0.0.1:${closed.address().port}/`;
     closed.close();
-    const untrusted = await startUntrustedSite(t, desktop.folder);
+    // Nobody vouches for it.
+    makeCertificate(desktop.folder, "site", "/CN=127.0.0.1");
+    const untrusted = await startHttpsSite(t, desktop.folder, (_, response) =>
+      response.end("<title>Vault</title>"),
+    );
     const notes = join(desktop.folder, "told.json");
     const pages = Object.fromEntries(
       ["title", "address", "lists", "controls"].map((name) => [name, `${url}/${name}`]),
@@ -670,19 +657,9 @@ e2e(
 
 /** An authority in `folder`, authority.crt, and a site's certificate for 127.0.0.1 that it signed. */
 function makeSiteCertificate(folder) {
-  const file = (name) => join(folder, name);
-  const openssl = (...args) => execFileSync("openssl", args, { stdio: "ignore" });
-  const request = ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1"];
-  openssl(
-    ...request,
-    ...["-keyout", file("authority.key"), "-out", file("authority.crt"), "-subj", "/CN=Vault CA"],
-  );
-  openssl(
-    ...request,
-    ...["-CA", file("authority.crt"), "-CAkey", file("authority.key")],
-    ...["-keyout", file("site.key"), "-out", file("site.crt"), "-subj", "/CN=127.0.0.1"],
-    ...["-addext", "subjectAltName=IP:127.0.0.1"],
-  );
+  makeCertificate(folder, "authority", "/CN=Vault CA");
+  const authority = ["-CA", join(folder, "authority.crt"), "-CAkey", join(folder, "authority.key")];
+  makeCertificate(folder, "site", "/CN=127.0.0.1", ...authority, "-addext", "subjectAltName=IP:127.0.0.1");
 }
 
 e2e(
@@ -693,18 +670,11 @@ e2e(
     prepare: (desktop) => makeSiteCertificate(desktop.folder),
   },
   async ({ app, desktop, t }) => {
-    const [key, cert] = ["site.key", "site.crt"].map((name) => readFileSync(join(desktop.folder, name)));
     const asked = [];
-    const server = createHttpsServer(
-      { key, cert, requestCert: true, rejectUnauthorized: false },
-      (request, response) => {
-        asked.push(request.socket.getPeerCertificate());
-        response.end("<title>Vault</title>Deeds");
-      },
-    );
-    await once(server.listen(0, "127.0.0.1"), "listening");
-    t.after(() => server.close());
-    const vault = `https://127.0.0.1:${server.address().port}/`;
+    const vault = await startHttpsSite(t, desktop.folder, (request, response) => {
+      asked.push(request.socket.getPeerCertificate());
+      response.end("<title>Vault</title>Deeds");
+    });
     const notes = join(desktop.folder, "told.json");
 
     const { agent } = await prepareResearch(app, ["12 Elm St"]);

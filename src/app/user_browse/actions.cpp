@@ -43,8 +43,7 @@ Result<Reply> act(const action::Open& open, const Context& context) {
         return page_reply(*page);
     }
     auto before = run.loads.now();
-    *run.arrival.lock() = {.asked = url};
-    run.notice.lock()->reset();
+    expect(run, url);
     auto window = TRY(open_window(context.run, url));
     Page page{window, run};
     TRY(page.arrive(url, before));

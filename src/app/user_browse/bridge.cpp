@@ -95,16 +95,25 @@ void Bridge::keep_sites_in_bounds(const std::stop_token& stop) {
             return;
         auto measure = store::measure();
         auto left = measure.in_all;
+        bool still_over = false;
         std::vector<std::string> forgotten;
-        for (const auto& site : measure.sites)
-            if ((site.bytes > store::most_by_a_site || left > store::most_in_all) &&
-                store::forget(site.name, stop)) {
+        for (const auto& site : measure.sites) {
+            if (site.bytes <= store::most_by_a_site && left <= store::most_in_all)
+                continue;
+            if (store::forget(site.name, stop)) {
                 forgotten.push_back(site.name);
                 left -= site.bytes;
+            } else {
+                still_over = true;
             }
-        // What belongs to no site that the folder names, such as service workers, goes with everything else.
-        if (left > store::most_in_all && store::forget_all(stop))
-            forgotten.emplace_back("every site");
+        }
+        // What no site's name covers, such as service workers or a site that WebKit groups otherwise, goes
+        // with everything else, and the agents are told of that alone.
+        if ((still_over || left > store::most_in_all) && store::forget_all(stop)) {
+            for (const auto& [token, run] : runs_.copy())
+                note(*run, "all_storage", "");
+            continue;
+        }
         for (const auto& [token, run] : runs_.copy())
             for (const auto& site : forgotten)
                 note(*run, "storage", site);

@@ -155,7 +155,7 @@ Result<> Page::navigate(const std::string& url) const {
         auto before = run.loads.now();
         auto shown = window.url(stop).value_or("");
         bool loads_nothing = !afresh && is_place_in(url, shown);
-        expect(url, shown);
+        expect(run, url, shown);
         TRY(window.navigate(url, stop).context("browser"));
         if (loads_nothing) {
             settle(*this);
@@ -170,11 +170,6 @@ Result<> Page::navigate(const std::string& url) const {
         window.end_page_process();
         afresh = true;
     }
-}
-
-void Page::expect(const std::string& url, const std::string& shown) const {
-    *run.arrival.lock() = {.asked = url, .before = shown};
-    run.notice.lock()->reset();
 }
 
 // The window's own history serves a page that can't run the page script.
@@ -230,6 +225,11 @@ Result<> Page::arrive(const std::string& url, const Loads::Counts& before) const
                                      url);
     sleep_for(time_to_draw, run.ended.get_token());
     return {};
+}
+
+void expect(Run& run, const std::string& url, const std::string& shown) {
+    *run.arrival.lock() = {.asked = url, .before = shown};
+    run.notice.lock()->reset();
 }
 
 } // namespace vesk_app_lib::user_browse

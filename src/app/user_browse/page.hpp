@@ -25,8 +25,9 @@ struct Page {
     // come is no error, however long the rest of it takes, nor one that went on to another by itself: the
     // next snapshot tells of each. A file in its place is one, and so is a load that failed.
     Result<> arrive(const std::string& url, const Loads::Counts& before) const;
-    // Before the window is sent to the address from the one that it shows.
-    void expect(const std::string& url, const std::string& shown) const;
 };
+
+// Before the run's window is sent to the address from the one that it shows, or opened at it.
+void expect(Run& run, const std::string& url, const std::string& shown = {});
 
 } // namespace vesk_app_lib::user_browse

@@ -29,8 +29,7 @@ std::pair<double, double> storage_ratios(const fs::path& storage) {
 Object<WebKitWebContext> create_context(const fs::path& storage) {
     // The cookies are the user's sign-ins. A folder that cannot be made only means that nothing is kept.
     ignore(create_folder(storage));
-    std::error_code ignored;
-    fs::permissions(storage, fs::perms::owner_all, ignored);
+    make_private(storage);
 
     // A disk that cannot be measured keeps nothing of the sites but their cookies.
     auto [by_a_site, in_all] = storage_ratios(storage);
