@@ -1,6 +1,7 @@
 #include "keeper/confine.hpp"
 
-#include <fcntl.h>
+#include "keeper/processes.hpp"
+
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -32,19 +33,9 @@ bool set_action(int signal, void (*handler)(int)) {
     return syscall(SYS_rt_sigaction, signal, &action, nullptr, sizeof action.mask) == 0;
 }
 
-std::string read_text(const std::string& path) {
-    char text[256] = {};
-    int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return {};
-    ssize_t count = read(file, text, sizeof text - 1);
-    close(file);
-    return count > 0 ? std::string(text, count) : std::string();
-}
-
 // A number, or none where the file holds none (as "max").
 rlim_t number_in(const std::string& path) {
-    auto text = read_text(path);
+    auto text = read_whole(path);
     char* end = nullptr;
     auto number = std::strtoull(text.c_str(), &end, 10);
     return end != text.c_str() ? number : RLIM_INFINITY;
@@ -52,7 +43,7 @@ rlim_t number_in(const std::string& path) {
 
 // The least pids.max of our control group and those above it, in whichever hierarchy has the controller.
 rlim_t control_group_limit() {
-    auto listed = read_text("/proc/self/cgroup");
+    auto listed = read_whole("/proc/self/cgroup");
     rlim_t least = RLIM_INFINITY;
     for (std::size_t at = 0; at < listed.size();) {
         auto end = std::min(listed.find('\n', at), listed.size());

@@ -26,6 +26,7 @@ using namespace vesk_core;
 
 constexpr int pause_ms = 20;
 constexpr std::size_t most_named = 20;
+constexpr long before_the_warden_ms = 250;
 
 // The wait status of a program that could not be started.
 constexpr int not_started = 127 << 8;
@@ -190,7 +191,11 @@ std::optional<int> keep(const Report& report, const Orders& orders, char** argv,
     long terminate_until = program.ended && parting_until ? *parting_until
                            : parting_until                ? now + keeper::last_try.count()
                                                           : now + keeper::grace.count();
-    auto left = end_all(orders, program, {terminate_until, terminate_until + keeper::last_try.count()});
+    // The warden kills us at the end of our last try, counted from when it passed on the order that we heard
+    // a moment later: in a namespace, where what is left dies with us anyway, we give up a little before, so
+    // that how the program ended reaches it first.
+    long last_try = keeper::last_try.count() - (role == Role::leader ? before_the_warden_ms : 0);
+    auto left = end_all(orders, program, {terminate_until, terminate_until + last_try});
     // The kernel ends all that is left in a namespace as its first process ends.
     if (role == Role::alone)
         for (std::size_t named = 0; named < std::min(left.size(), most_named); ++named)

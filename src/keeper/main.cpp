@@ -3,6 +3,7 @@
 #include "keeper/confine.hpp"
 #include "keeper/keeping.hpp"
 #include "keeper/namespace.hpp"
+#include "keeper/processes.hpp"
 #include "keeper/warden.hpp"
 #include "support/keeper.hpp"
 
@@ -17,16 +18,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
 using namespace vesk_core;
 using namespace vesk_keeper;
-
-int pidfd_open(pid_t pid) {
-    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-}
-
-} // namespace
 
 // Says why the keeper cannot keep the program, and gives up.
 [[noreturn]] void fail(const Report& report) {

@@ -1,6 +1,7 @@
 #include "keeper/namespace.hpp"
 
 #include "keeper/confine.hpp"
+#include "keeper/processes.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -82,7 +83,7 @@ std::optional<Namespace> make_namespace() {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
         return std::nullopt;
-    int warden = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
+    int warden = pidfd_open(getpid());
     // Like fork, but the child is the first process of the new namespaces.
     auto leader =
         warden < 0

@@ -17,19 +17,6 @@ namespace {
 // Those below the deepest come back to the keeper as their parents end, and are found on a later pass.
 constexpr int deepest = 32;
 
-// A /proc file whole, in as few reads as it takes: one that is read in pieces may shift between them.
-std::string read_whole(const std::string& path, int folder = AT_FDCWD) {
-    std::string text;
-    int file = openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return text;
-    char buffer[64 * 1024];
-    for (ssize_t count; (count = read(file, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, count);
-    close(file);
-    return text;
-}
-
 // The start time; 0 once the process has gone.
 unsigned long long started_at(int folder) {
     auto stat = read_whole("stat", folder);
@@ -53,6 +40,22 @@ unsigned long long started_of(pid_t pid) {
 }
 
 } // namespace
+
+std::string read_whole(const std::string& path, int folder) {
+    std::string text;
+    int file = openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return text;
+    char buffer[64 * 1024];
+    for (ssize_t count; (count = read(file, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, count);
+    close(file);
+    return text;
+}
+
+int pidfd_open(pid_t pid) {
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
 
 pid_t own_number() {
     char link[32] = {};

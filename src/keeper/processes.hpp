@@ -1,7 +1,8 @@
 // The processes below the keeper, found by walking /proc, and signals sent to them only once the keeper is
-// sure that a number still names the process that it found.
+// sure that a number still names the process that it found; and the files of /proc, read whole.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <compare>
@@ -16,6 +17,13 @@ struct Process {
 
     auto operator<=>(const Process&) const = default;
 };
+
+// A file of /proc or of a control group whole, in as few reads as it takes: one that is read in pieces may
+// shift between them. Empty where it cannot be read.
+std::string read_whole(const std::string& path, int folder = AT_FDCWD);
+
+// A descriptor that watches the process, or -1 with errno set.
+int pidfd_open(pid_t pid);
 
 // Our number in /proc, which may count in another PID namespace than the one that we lead.
 pid_t own_number();

@@ -71,7 +71,11 @@ Result<Descriptor> runnable() {
     if (in_memory_file)
         return in_memory_file;
     std::string tried;
-    for (const char* folder : {g_get_user_runtime_dir(), g_get_user_cache_dir()}) {
+    const char* runtime = g_get_user_runtime_dir();
+    for (const char* folder : {runtime, g_get_user_cache_dir()}) {
+        // Without XDG_RUNTIME_DIR, the runtime folder is the cache folder, which is tried once.
+        if (folder != runtime && std::string_view(folder) == runtime)
+            continue;
         auto file = unnamed_in(folder, ours);
         if (file)
             return file;

@@ -23,12 +23,22 @@ inline bool is_running(std::int64_t pid) {
 inline constexpr std::string_view tell_own_number =
     R"(echo $(readlink /proc/$$/ns/pid) $$ $(cut -d" " -f22 /proc/$$/stat))";
 
+// The fields of /proc/PID/stat after the name, which may hold anything: state, parent, group, session, ...
+// None once it has gone.
+inline std::vector<std::string> stat_of(std::int64_t pid) {
+    auto stat = read_file(fmt::format("/proc/{}/stat", pid)).value_or("");
+    auto after_name = stat.rfind(')');
+    std::vector<std::string> fields;
+    if (after_name != std::string::npos)
+        for (auto field : split_words(std::string_view(stat).substr(after_name + 1)))
+            fields.emplace_back(field);
+    return fields;
+}
+
 // The start time of a process as its /proc/PID/stat gives it.
-inline std::string start_of(const fs::path& folder) {
-    auto stat = read_file(folder / "stat").value_or("");
-    auto after_name = stat.substr(std::min(stat.size(), stat.rfind(')') + 1));
-    auto fields = split_words(after_name);
-    return fields.size() > 19 ? std::string(fields[19]) : "";
+inline std::string start_of(std::int64_t pid) {
+    auto fields = stat_of(pid);
+    return fields.size() > 19 ? fields[19] : "";
 }
 
 // Our number for a process that told its own as `tell_own_number` does: in a PID namespace of a keeper's,
@@ -47,7 +57,7 @@ inline std::int64_t outer_number(std::string_view told) {
         auto at = status.find("NSpid:");
         auto line = at == std::string::npos ? "" : status.substr(at + 6, status.find('\n', at) - at - 6);
         auto ids = split_words(line);
-        if (!ids.empty() && parse_integer(ids.back()) == inner && start_of(entry.path()) == words[2])
+        if (!ids.empty() && parse_integer(ids.back()) == inner && start_of(*pid) == words[2])
             return *pid;
     }
     return 0;

@@ -6,7 +6,7 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { test } from "node:test";
-import { isRunning, outerPid } from "../e2e/harness/processes.js";
+import { isRunning, outerPid, tellOwnNumber } from "../e2e/harness/processes.js";
 import { eventually } from "../e2e/harness/wait.js";
 import { start } from "./program.js";
 
@@ -77,11 +77,9 @@ test("ends with the program that started it, though its input stays open, and so
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "vesk-blender-"));
   t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
   const blender = path.join(folder, "blender");
-  fs.writeFileSync(
-    blender,
-    `#!/bin/sh\necho $(readlink /proc/$$/ns/pid) $$ $(cut -d" " -f22 /proc/$$/stat) > ${folder}/pid\nexec sleep 1000\n`,
-    { mode: 0o755 },
-  );
+  fs.writeFileSync(blender, `#!/bin/sh\n${tellOwnNumber} > ${folder}/pid\nexec sleep 1000\n`, {
+    mode: 0o755,
+  });
   // The shell hands the server its own input, names it, and waits.
   const parent = 'exec 3<&0; "$0" "$@" <&3 3<&- & echo $! >&2; wait';
   const { child, printed } = start(t, ["--listing", "alder"], { VESK_BLENDER: blender }, [

@@ -12,10 +12,12 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <map>
+#include <set>
 
 namespace vesk_core {
 namespace {
@@ -25,16 +27,6 @@ using Clock = std::chrono::steady_clock;
 Command kept(std::string script, std::vector<std::string> args = {}) {
     args.insert(args.begin(), {"-c", std::move(script)});
     return {.program = "sh", .args = std::move(args), .reach = Reach::all};
-}
-
-// The fields of /proc/{pid}/stat after the name: state, parent, group, session, ...
-std::vector<std::string> stat_of(std::int64_t pid) {
-    auto stat = read_file(fmt::format("/proc/{}/stat", pid)).value_or("");
-    auto after_name = stat.substr(stat.rfind(')') + 2);
-    std::vector<std::string> fields;
-    for (auto field : split(after_name, ' '))
-        fields.emplace_back(field);
-    return fields;
 }
 
 bool is_stopped(std::int64_t pid) {
@@ -227,8 +219,8 @@ TEST(Keeper, SaysWhyItCouldNotStartTheProgram) {
     EXPECT_EQ(error_of(*started), "Resource temporarily unavailable");
 }
 
-std::string next_line(Descriptor& pipe) {
-    LineReader lines(pipe);
+// One reader for all of a pipe's lines: a reader may have taken more than the line that it gives.
+std::string next_line(LineReader& lines) {
     auto line = must(lines.next());
     return line ? *line : "";
 }
@@ -272,15 +264,25 @@ TEST(Keeper, ReportsOnAChannelThatNoneCanOpenThoughTheyMayOpenOurFiles) {
         // Outside the namespace's /proc there is nothing to open.
         if (path == Path::own_namespace)
             return;
-        // A starter that any process of the user may look into, as we would be without shutting them out.
-        ASSERT_EQ(prctl(PR_SET_DUMPABLE, 1), 0);
-        auto child = must(Child::start(
-            {.program = HOSTILE, .args = {"forge-report", std::to_string(getpid())}, .reach = Reach::all}));
-        EXPECT_EQ(next_line(child.output), "forge-report 0") << name_of(path);
-        EXPECT_TRUE(must(child.wait()).success());
-        auto account = child.read_account();
-        EXPECT_THAT(account.left, IsEmpty()) << name_of(path);
-        EXPECT_FALSE(account.lost_track);
+        // A starter that any process of the user may look into, as we would be without shutting them out: a
+        // thread that is the user in all three of its ids, with no way back, and is found as /proc/TID.
+        std::thread([&] {
+            ASSERT_EQ(syscall(SYS_setresgid, getegid(), getegid(), getegid()), 0);
+            ASSERT_EQ(syscall(SYS_setresuid, geteuid(), geteuid(), geteuid()), 0);
+            ASSERT_EQ(prctl(PR_SET_DUMPABLE, 1), 0);
+            int ends[2];
+            ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+            Descriptor ours(ends[0]), its_other_end(ends[1]);
+            auto child = must(Child::start({.program = HOSTILE,
+                                            .args = {"forge-report", std::to_string(gettid())},
+                                            .reach = Reach::all}));
+            EXPECT_TRUE(must(child.wait()).success());
+            char forged[256] = {};
+            EXPECT_GT(read(ours.get(), forged, sizeof forged), 0) << name_of(path) << ": a pipe of ours";
+            auto account = child.read_account();
+            EXPECT_THAT(account.left, IsEmpty()) << name_of(path);
+            EXPECT_FALSE(account.lost_track);
+        }).join();
     });
 }
 
@@ -294,11 +296,12 @@ TEST(Keeper, WhatItKeepsCannotEndOrStopItNorFillTheUsersQueueOfSignals) {
                                   // A SIGTERM that is always waiting, and one as if from outside.
                                   leads ? R"("$0" forge 1 >&2; while kill -TERM 1; do :; done &)" : "");
         auto child = must(Child::start(kept(script, {HOSTILE})));
-        EXPECT_EQ(next_line(child.errors), "flood done") << name_of(path);
+        LineReader errors(child.errors);
+        EXPECT_EQ(next_line(errors), "flood done") << name_of(path);
         if (leads) {
-            EXPECT_EQ(next_line(child.errors), "forge done");
+            EXPECT_EQ(next_line(errors), "forge done");
         }
-        ASSERT_EQ(next_line(child.errors), "sent");
+        ASSERT_EQ(next_line(errors), "sent");
         for (auto keeper : keepers_of(child)) {
             EXPECT_TRUE(is_running(keeper) && !is_stopped(keeper)) << name_of(path);
             EXPECT_EQ(pending_at(keeper) & ~(1ULL << (SIGCHLD - 1)), 0U) << name_of(path);
@@ -434,12 +437,13 @@ TEST(Keeper, WhatItKeepsMayStartSandboxesOfItsOwn) {
     EXPECT_EQ(ran.status.text(), "exit status: 0") << ran.errors;
 }
 
-// What our descriptors lead to.
-std::vector<std::string> our_files() {
-    std::vector<std::string> files;
+// The files that our descriptors lead to.
+std::vector<std::pair<dev_t, ino_t>> our_files() {
+    std::vector<std::pair<dev_t, ino_t>> files;
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        files.push_back(fs::read_symlink(entry.path(), error).native());
+        struct stat file {};
+        if (stat(entry.path().c_str(), &file) == 0)
+            files.emplace_back(file.st_dev, file.st_ino);
     }
     return files;
 }
@@ -460,24 +464,37 @@ TEST(Keeper, RunsFromAFileOfItsOwnForEachStartThatNobodyCanChangeOrHold) {
     };
     for (const auto& [refusal, from] : cases) {
         auto run = [&] {
-            std::vector<std::string> run_from;
+            // Both at once, so that the first one's file cannot have been freed for the second to reuse.
+            std::vector<Child> children;
+            std::set<std::pair<dev_t, ino_t>> run_from;
             for (int start = 0; start < 2; ++start) {
-                auto child = must(Child::start({.program = "sleep", .args = {"1000"}, .reach = Reach::all}));
+                auto& child = children.emplace_back(
+                    must(Child::start({.program = "sleep", .args = {"1000"}, .reach = Reach::all})));
                 ASSERT_TRUE(eventually([&] { return program_of(child) != 0; }));
-                run_from.push_back(fs::read_symlink(fmt::format("/proc/{}/exe", child.pid())).native());
-                // Held open for writing, ours would make the next start fail with "Text file busy".
-                EXPECT_THAT(our_files(), Each(Not(HasSubstr(keeper::program_name)))) << from;
-            }
-            for (const auto& file : run_from) {
+                auto exe = fmt::format("/proc/{}/exe", child.pid());
+                auto name = fs::read_symlink(exe).native();
                 if (from == "unnamed") {
-                    EXPECT_THAT(file, AllOf(Not(StartsWith("/memfd:")), EndsWith(" (deleted)"))) << file;
+                    EXPECT_THAT(name, AllOf(Not(StartsWith("/memfd:")), EndsWith(" (deleted)"))) << name;
                 } else {
-                    EXPECT_THAT(file, StartsWith(from)) << file;
+                    EXPECT_THAT(name, StartsWith(from)) << name;
                 }
+                struct stat file {};
+                ASSERT_EQ(stat(exe.c_str(), &file), 0) << exe;
+                run_from.emplace(file.st_dev, file.st_ino);
+                // Held open for writing, ours would make the next start fail with "Text file busy".
+                EXPECT_THAT(our_files(), testing::Each(Not(testing::AnyOfArray(run_from)))) << from;
             }
+            EXPECT_EQ(run_from.size(), 2U) << from;
         };
         refusal ? refusing(*refusal, run) : run();
     }
+}
+
+// A control group's files are written in place.
+void write_in_place(const fs::path& file, const std::string& text) {
+    Descriptor written(open(file.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(written) << file;
+    ASSERT_EQ(write(written.get(), text.data(), text.size()), static_cast<ssize_t>(text.size())) << file;
 }
 
 TEST(Keeper, LeavesTheMachineRoomByWhatTheUserTheSystemAndTheControlGroupLetExist) {
@@ -506,20 +523,56 @@ TEST(Keeper, LeavesTheMachineRoomByWhatTheUserTheSystemAndTheControlGroupLetExis
     if (!is_file(groups / "tasks"))
         GTEST_SKIP() << "no control groups of the first version with the pids controller to try";
     auto group = groups / fmt::format("vesk-test-{}", getpid());
-    fs::create_directory(group);
-    // A control group's files are written in place.
-    auto write_to = [](const fs::path& file, const std::string& text) {
-        Descriptor written(open(file.c_str(), O_WRONLY | O_CLOEXEC));
-        ASSERT_TRUE(written) << file;
-        ASSERT_EQ(write(written.get(), text.data(), text.size()), static_cast<ssize_t>(text.size())) << file;
-    };
+    // Named so long that the line of our group in /proc/self/cgroup does not fit in a small read.
+    auto own = group / std::string(240, 'g');
+    fs::create_directories(own);
     std::thread([&] {
-        write_to(group / "pids.max", "1000");
-        write_to(group / "tasks", std::to_string(gettid()));
+        write_in_place(own / "pids.max", "1000");
+        write_in_place(own / "tasks", std::to_string(gettid()));
         EXPECT_EQ(limit_of_program(system + 5000), 1000 - 256);
-        write_to(groups / "tasks", std::to_string(gettid()));
+        write_in_place(groups / "tasks", std::to_string(gettid()));
     }).join();
+    fs::remove(own);
     fs::remove(group);
+}
+
+// What the keeper in a namespace may not end in its time dies with it as it ends, but the warden outside
+// learns from it first how the program ended.
+TEST(Keeper, SaysHowTheProgramEndedThoughWhatItKeptOutlastedItsTime) {
+    fs::path freezers = "/sys/fs/cgroup/freezer";
+    if (geteuid() != 0 || !is_file(freezers / "tasks"))
+        GTEST_SKIP()
+            << "only root can freeze a process, and only a control group of the first version keeps a "
+               "frozen one from dying of SIGKILL";
+    auto group = freezers / fmt::format("vesk-test-{}", getpid());
+    fs::create_directory(group);
+    struct Thawed {
+        fs::path group;
+        ~Thawed() {
+            write_in_place(group / "freezer.state", "THAWED");
+            eventually([&] { return trim(read_file(group / "tasks").value_or("x")).empty(); });
+            fs::remove(group);
+        }
+    } thawed{group};
+
+    auto child =
+        must(Child::start(kept(fmt::format("sh -c '{} >&2; exec sleep 1000' & wait", tell_own_number))));
+    LineReader lines(child.errors);
+    auto helper = outer_number(must(lines.next()).value_or(""));
+    ASSERT_NE(helper, 0);
+    auto inner = keepers_of(child).back();
+    ASSERT_NE(inner, child.pid()) << "no namespace";
+    write_in_place(group / "tasks", std::to_string(helper));
+    write_in_place(group / "freezer.state", "FROZEN");
+    child.kill();
+    // Once the keeper inside has done all that it could, and is ending.
+    constexpr unsigned long exiting = 0x4; // PF_EXITING
+    EXPECT_TRUE(eventually([&] {
+        auto fields = stat_of(inner);
+        return fields.size() > 6 && (std::stoul(fields[6]) & exiting) != 0;
+    }));
+    write_in_place(group / "freezer.state", "THAWED");
+    EXPECT_EQ(must(child.wait()).text(), "signal: 15 (SIGTERM)");
 }
 
 TEST(Keeper, SaysWhyItCouldNotConfineItself) {

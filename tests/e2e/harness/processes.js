@@ -80,6 +80,9 @@ export function descendantsOf(pid) {
   return below(pid);
 }
 
+/** What a shell line says to name its own process as `outerPid` takes it. */
+export const tellOwnNumber = 'echo $(readlink /proc/$$/ns/pid) $$ $(cut -d" " -f22 /proc/$$/stat)';
+
 /**
  * Our number for a process that told its own, "pid:[N] PID START" with its PID namespace and its start time (as
  * in /proc/PID/stat): in a PID namespace of a keeper's, /proc counts as the namespace does, and a namespace's
