@@ -4,6 +4,7 @@
 
 #include <glib-unix.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace vesk_core::shell {
@@ -169,12 +170,8 @@ bool present_failure(std::string startup_id) {
     // The shell's own queue has closed by now; the dialog's loop serves this one.
     auto present = [](void* data) -> gboolean {
         std::unique_ptr<std::string> id(static_cast<std::string*>(data));
-        if (auto* dialog = shown_failure.load()) {
-            if (!id->empty())
-                gtk_window_set_startup_id(dialog, lossy_utf8(*id).c_str());
-            gtk_window_deiconify(dialog);
-            gtk_window_present(dialog);
-        }
+        if (auto* dialog = shown_failure.load())
+            bring_forward(dialog, *id);
         return G_SOURCE_REMOVE;
     };
     g_idle_add(present, std::make_unique<std::string>(std::move(startup_id)).release());

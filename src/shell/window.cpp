@@ -165,10 +165,8 @@ void Window::set_title(const std::string& title) const {
 }
 
 void Window::present(std::string startup_id) const {
-    tell_frame(window_, [window = window_, id = std::move(startup_id)](GtkWindow* frame) {
-        if (!id.empty())
-            gtk_window_set_startup_id(frame, lossy_utf8(id).c_str());
-        window->appear(Appearance::focused);
+    tell_frame(window_, [window = window_, id = std::move(startup_id)](GtkWindow*) {
+        window->appear(Appearance::focused, id);
     });
 }
 

@@ -32,8 +32,7 @@ private:
 // The folder of an attached file is named by its id.
 bool is_id_folder(const fs::path& path) {
     auto name = path.filename().native();
-    return !name.empty() && std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; }) &&
-           is_folder(path);
+    return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos && is_folder(path);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "model/wording.hpp"
 
 #include <glib.h>
-#include <limits.h>
 #include <sys/stat.h>
 
 namespace vesk_core::files {
@@ -47,6 +46,10 @@ std::string stored_name(std::string_view given) {
     return std::string(trim(printable_name(given)));
 }
 
+std::string stored_name_of(const fs::path& file) {
+    return stored_name(lossy_utf8(file.filename().native()));
+}
+
 Result<CheckedFile> check_file(const fs::path& path) {
     if (path.native().find('\0') != std::string::npos)
         return unusable_name(path.native());
@@ -57,12 +60,12 @@ Result<CheckedFile> check_file(const fs::path& path) {
         return fail("{} isn't a file", path.native());
     auto size = static_cast<std::uint64_t>(status.st_size);
     TRY(check_size(path.native(), size));
-    auto name = stored_name(lossy_utf8(path.filename().native()));
+    auto name = stored_name_of(path);
     if (!is_plain_name(name))
         return fail("{} has no file name", path.native());
     // Told before the copy: bytes that are not UTF-8 grow as they are replaced, and a name of 255 bytes can
     // so become one that no folder holds.
-    if (name.size() > NAME_MAX)
+    if (!fits_a_folder(name))
         return too_long(path.native());
     return CheckedFile{name, size};
 }
@@ -76,7 +79,7 @@ Result<> check_size(std::string_view name, std::uint64_t size) {
 Result<> check_bytes(std::string_view name, std::string_view bytes, std::string_view placeholder) {
     if (!is_plain_name(name))
         return unusable_name(name);
-    if (name.size() > NAME_MAX)
+    if (!fits_a_folder(name))
         return too_long(name);
     if (bytes.empty())
         return fail("{} is empty; nothing was saved", name);

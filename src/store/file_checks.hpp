@@ -21,6 +21,8 @@ std::string printable_name(std::string_view name);
 // printable and trimmed. The checks then refuse only a name that is not plain (`is_plain_name`), since every
 // other one has a folder of its own, or one that is too long for a folder.
 std::string stored_name(std::string_view given);
+// The name under which a file from disk is stored.
+std::string stored_name_of(const fs::path& file);
 
 // A regular file with a name, within the limit; nothing of it is read. The name is cleaned.
 Result<CheckedFile> check_file(const fs::path& path);

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,10 @@ fs::path absolute_path(const fs::path& path) {
 bool is_plain_name(std::string_view name) {
     using namespace std::literals;
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\0"sv) == name.npos;
+}
+
+bool fits_a_folder(std::string_view name) {
+    return name.size() <= NAME_MAX;
 }
 
 bool has_entry(const fs::path& path) {

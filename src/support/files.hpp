@@ -30,6 +30,8 @@ fs::path absolute_path(const fs::path& path);
 // Whether the name stands for one entry of the folder that it is joined to, and so cannot lead out of it: it
 // is not empty, "." or "..", and holds no slash or NUL.
 bool is_plain_name(std::string_view name);
+// Whether a folder can hold an entry of this name: it is no longer than NAME_MAX bytes.
+bool fits_a_folder(std::string_view name);
 
 // Whether the name is taken, also by a link that leads nowhere.
 bool has_entry(const fs::path& path);

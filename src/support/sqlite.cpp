@@ -51,15 +51,15 @@ int open_flags(Sql::Access access) {
 
 // "disk I/O error" alone would not tell a failing disk from a file-size limit that was reached, say. SQLite
 // keeps no system error for a write that failed in a file of its own making, such as the copy that VACUUM
-// INTO writes, but the failed call's error is still the thread's, and only these come of a write.
-std::string description(sqlite3* connection) {
-    int last = errno;
+// INTO writes, but the failed write's error is still the thread's when the call returns: `after` is errno as
+// it was then, cleared before the call, and only these come of a write.
+std::string description(sqlite3* connection, int after = 0) {
     int error = sqlite3_system_errno(connection);
     int code = sqlite3_extended_errcode(connection);
     constexpr std::array write_errors{EFBIG, ENOSPC, EDQUOT, EIO, EROFS};
     if (code == SQLITE_IOERR_WRITE && error == 0 &&
-        std::ranges::find(write_errors, last) != write_errors.end())
-        error = last;
+        std::ranges::find(write_errors, after) != write_errors.end())
+        error = after;
     if ((code & 0xff) == SQLITE_IOERR && error != 0)
         return std::generic_category().message(error);
     return sqlite3_errmsg(connection);
@@ -79,9 +79,11 @@ std::string_view sqlite_description(std::string_view error) {
 Result<bool> Statement::step() {
     if (bind_status_ != SQLITE_OK)
         return err(sqlite3_errstr(bind_status_));
+    errno = 0;
     int status = sqlite3_step(get());
+    int after = errno;
     if (status != SQLITE_ROW && status != SQLITE_DONE)
-        return err(description(sqlite3_db_handle(get())));
+        return err(description(sqlite3_db_handle(get()), after));
     return status == SQLITE_ROW;
 }
 
@@ -164,8 +166,11 @@ Result<Sql> Sql::open(const std::filesystem::path& file, Access access) {
 }
 
 Result<> Sql::script(const std::string& statements) {
-    if (sqlite3_exec(handle(), statements.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        return failure();
+    errno = 0;
+    int status = sqlite3_exec(handle(), statements.c_str(), nullptr, nullptr, nullptr);
+    int after = errno;
+    if (status != SQLITE_OK)
+        return err(description(handle(), after));
     return {};
 }
 

@@ -206,6 +206,7 @@ public:
     std::int64_t changes() const { return sqlite3_changes64(handle()); }
     // The primary result code of the statement that has just failed, such as SQLITE_CONSTRAINT.
     int error_code() const { return sqlite3_errcode(handle()); }
+    // The call that has just failed, as SQLite describes it; its cause is the system error that SQLite kept.
     Failure failure() const;
     sqlite3* handle() const { return connection_.get(); }
 

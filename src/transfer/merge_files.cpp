@@ -5,8 +5,6 @@
 #include "transfer/stored_file.hpp"
 #include "transfer/unpacker.hpp"
 
-#include <limits.h>
-
 #include <set>
 
 namespace vesk_core::transfer {
@@ -45,7 +43,7 @@ private:
             return "the file doesn't hold it";
         if (!is_plain_name(file.name))
             return "its name would lead out of its folder";
-        if (file.name.size() > NAME_MAX)
+        if (!fits_a_folder(file.name))
             return "its name is too long for a folder";
         return std::nullopt;
     }

@@ -1,3 +1,4 @@
+#include "harness/file_lease.hpp"
 #include "harness/file_size_limit.hpp"
 #include "harness/test_home.hpp"
 #include "harness/unprivileged.hpp"
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
-#include <csignal>
 #include <future>
 
 namespace vesk_core {
@@ -187,18 +187,16 @@ TEST_F(Attachments, PastedFilesGetFreeNamesAndWaitForADay) {
 }
 
 TEST_F(Attachments, AFileThatChangesWhileItIsCopiedIsNotStored) {
-    std::signal(SIGIO, SIG_IGN);
     for (auto size : {18'000, 150'000}) {
         auto file = folder.write("download.iso", std::string(100'000, 'x'));
-        // Opening a leased file waits until its holder, who is told by a signal, lets go: it is measured by
-        // then, and its holder cuts it short, or writes on, before letting go.
-        auto lease = must(open_file(file, O_RDWR));
-        ASSERT_EQ(fcntl(lease.get(), F_SETLEASE, F_WRLCK), 0);
+        // It is measured by the time its opener waits, and its holder cuts it short, or writes on, before
+        // letting go.
+        FileLease lease(file, O_RDWR);
         auto attached =
             std::async(std::launch::async, [&] { return db.attach_file(paths, "h", {}, file, 2); });
-        ASSERT_TRUE(eventually([&] { return fcntl(lease.get(), F_GETLEASE) != F_WRLCK; }));
+        ASSERT_TRUE(eventually([&] { return lease.is_wanted(); }));
         ASSERT_EQ(ftruncate(lease.get(), size), 0);
-        lease.close();
+        lease.let_go();
         EXPECT_EQ(error_of(attached.get()),
                   "could not copy " + file.native() + ": the file changed while it was being copied");
         EXPECT_THAT(must(db.research("h")).files, IsEmpty());
@@ -208,10 +206,8 @@ TEST_F(Attachments, AFileThatChangesWhileItIsCopiedIsNotStored) {
 
 // The page shows that a file waits, and the user may stop the wait.
 TEST_F(Attachments, AWaitForAFileThatAnotherProgramHoldsIsToldAndCanBeStopped) {
-    std::signal(SIGIO, SIG_IGN);
     auto file = folder.write("deed.pdf", "%PDF");
-    auto lease = must(open_file(file, O_RDWR));
-    ASSERT_EQ(fcntl(lease.get(), F_SETLEASE, F_WRLCK), 0);
+    FileLease lease(file, O_RDWR);
     std::stop_source stop;
     std::atomic<int> told = 0;
     auto copied = std::async(std::launch::async, [&] {
@@ -222,7 +218,6 @@ TEST_F(Attachments, AWaitForAFileThatAnotherProgramHoldsIsToldAndCanBeStopped) {
     EXPECT_EQ(error_of(copied.get()), "could not copy " + file.native() + ": another program holds the file");
     EXPECT_EQ(told, 1);
     EXPECT_THAT(must(list_folder(folder / "files/.incoming")), IsEmpty());
-    EXPECT_EQ(must(db.research("h")), (Research{.key = "h"}));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "harness/file_lease.hpp"
 #include "harness/pipe_file.hpp"
 #include "harness/unprivileged.hpp"
 #include "transfer/computer.hpp"
@@ -7,7 +8,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <future>
 
 namespace vesk_core::transfer {
@@ -107,16 +107,13 @@ TEST_F(Export, FailsRatherThanLeaveSomethingOut) {
 TEST_F(Export, LetsWorkGoOnWhileItAddsTheFiles) {
     auto home = paths.research_dir("home");
     auto vanishing = folder.write(home / "b", "b");
-    // Opening a leased file waits until its holder, who is told by a signal, lets go.
-    std::signal(SIGIO, SIG_IGN);
-    auto lease = must(open_file(folder.write(home / "a", "a"), O_RDONLY));
-    ASSERT_EQ(fcntl(lease.get(), F_SETLEASE, F_WRLCK), 0);
+    FileLease lease(folder.write(home / "a", "a"), O_RDONLY);
     auto exported = std::async(std::launch::async, [&] { return write("out.vesk"); });
-    ASSERT_TRUE(eventually([&] { return fcntl(lease.get(), F_GETLEASE) != F_WRLCK; }));
+    ASSERT_TRUE(eventually([&] { return lease.is_wanted(); }));
 
     must(db.lock()->add_post("home", std::nullopt, "Meanwhile", "you", today));
     fs::remove(vanishing);
-    lease.close();
+    lease.let_go();
     auto summary = must(exported.get());
     EXPECT_EQ(summary.working_files, 1);
     EXPECT_EQ(summary.notes, 0);

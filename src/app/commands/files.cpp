@@ -29,7 +29,7 @@ Result<files::Incoming> copy_in(AppState& state, const std::string& key, const f
                                 const std::stop_token& quitting) {
     auto copy = state.attaching.begin();
     std::stop_callback stop_on_quit(quitting, [&] { copy.stop.request_stop(); });
-    FileAttach shown{key, copy.id, files::stored_name(lossy_utf8(path.filename().native())), true};
+    FileAttach shown{key, copy.id, files::stored_name_of(path), true};
     bool waited = false;
     auto copied = files::Incoming::copy(state.paths, path, copy.stop.get_token(), [&] {
         waited = true;

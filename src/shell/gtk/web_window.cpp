@@ -77,7 +77,7 @@ void WebWindow::load(const std::string& url) {
     webkit_web_view_load_uri(view_, lossy_utf8(url).c_str());
 }
 
-void WebWindow::appear(Appearance appearance) {
+void WebWindow::appear(Appearance appearance, std::string_view startup_id) {
     gtk_window_set_focus_on_map(frame_, appearance == Appearance::focused);
     webkit_web_view_set_is_muted(view_, appearance == Appearance::hidden);
     switch (appearance) {
@@ -88,9 +88,15 @@ void WebWindow::appear(Appearance appearance) {
     case Appearance::unfocused:
         return gtk_widget_show(GTK_WIDGET(frame_));
     case Appearance::focused:
-        gtk_window_deiconify(frame_);
-        return gtk_window_present(frame_);
+        return bring_forward(frame_, startup_id);
     }
+}
+
+void bring_forward(GtkWindow* window, std::string_view startup_id) {
+    if (!startup_id.empty())
+        gtk_window_set_startup_id(window, lossy_utf8(startup_id).c_str());
+    gtk_window_deiconify(window);
+    gtk_window_present(window);
 }
 
 void WebWindow::watch_navigation() {

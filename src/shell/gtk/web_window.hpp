@@ -29,7 +29,9 @@ public:
     std::stop_token closed() const { return closed_.get_token(); }
 
     void load(const std::string& url);
-    void appear(Appearance appearance);
+    // A startup id, for a focused window, names the launch that asked for it, so that the desktop lets it
+    // take the focus.
+    void appear(Appearance appearance, std::string_view startup_id = {});
 
 private:
     void watch_navigation();
@@ -53,6 +55,9 @@ private:
     bool loading_ = false;
     std::stop_source closed_;
 };
+
+// Brings a window, also a minimised one, to the front with the focus. The startup id is as for `appear`.
+void bring_forward(GtkWindow* window, std::string_view startup_id);
 
 // The parent of dialogs; null when it has closed.
 GtkWindow* main_frame();

@@ -8,6 +8,9 @@ export function invoke(command, args = {}) {
   return window.shell.invoke(command, { project: state.project, ...args });
 }
 
+// What a command that the user stopped fails with, which is no error to show.
+export const STOPPED = "Stopped.";
+
 // For a command whose failure the user can do nothing about.
 export function invokeQuietly(command, args) {
   return invoke(command, args).catch(() => null);

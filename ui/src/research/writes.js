@@ -2,7 +2,7 @@
 
 import { $ } from "../core/dom.js";
 import { render } from "../core/redraw.js";
-import { invoke } from "../core/shell.js";
+import { invoke, STOPPED } from "../core/shell.js";
 import { state } from "../core/state.js";
 import { loadTracked } from "../projects/tracked.js";
 import { pendingOf, postField, removePending, sendDrafts } from "./drafts.js";
@@ -25,9 +25,6 @@ export function sendPost(key, thread) {
     return { body, files };
   });
 }
-
-// What a command that the user stopped fails with, which is no error to show.
-export const STOPPED = "Stopped.";
 
 // Shown in the page, not in an alert: a native dialog can leave the web view without keyboard focus.
 export function showError(key, message) {

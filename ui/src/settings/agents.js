@@ -1,7 +1,7 @@
 // The "Your AI" section of Settings: whether each agent works, and connecting one.
 
 import { loadAgents } from "../agents/runs.js";
-import { invoke, invokeQuietly, listen } from "../core/shell.js";
+import { invoke, invokeQuietly, listen, STOPPED } from "../core/shell.js";
 import { state } from "../core/state.js";
 import { html, joinMarkup, outsideLink, withMark } from "../text/html.js";
 import { settingsButton, settingsRow } from "./row.js";
@@ -11,9 +11,6 @@ const PLANS = new Map([
   ["claude", "your Claude plan"],
   ["codex", "your ChatGPT plan"],
 ]);
-
-// The reply to a connection that the user stopped.
-const STOPPED = "Stopped.";
 
 let agentChecks = null; // null while the agents are being checked
 let checkError = null;
