@@ -60,7 +60,8 @@ Result<bool> file_holds(const fs::path& path, std::string_view bytes);
 
 // With every missing folder above it, each its owner's alone whatever the umask.
 Result<> create_folder(const fs::path& folder);
-// Takes away what others may do with a file or folder that was made open to them, as earlier versions made theirs.
+// Takes away what others may do with a file or folder that was made open to them, as earlier versions made
+// theirs.
 void make_private(const fs::path& path);
 // Every entry's path, in the byte order of the names.
 Result<std::vector<fs::path>> list_folder(const fs::path& folder);
